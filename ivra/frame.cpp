@@ -46,24 +46,27 @@ double AskDouble(const std::vector<std::string>& lines) {
   }
 }
 
-// A line of "list" as a name: its first 256 characters, blank-filled.
-std::string NameField(const std::string& line) {
+// A line of "list" as a name: its first 256 characters, kept without the
+// blanks that would fill it to 256 (no use of a name sees them), so that the
+// names of a long "list" take no more memory than their text.
+std::string NameOf(const std::string& line) {
   std::string name = line.substr(0, kNameLength);
-  name.resize(kNameLength, ' ');
+  const std::size_t end = name.find_last_not_of(' ');
+  name.resize(end == std::string::npos ? 0 : end + 1);
   return name;
 }
 
-std::string WithoutTrailingBlanks(const std::string& name) {
-  const std::size_t end = name.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : name.substr(0, end + 1);
-}
-
-// The name moved to the left over its leading blanks, blanks filling the end.
+// The name moved to the left over its leading blanks.
 std::string WithoutLeadingBlanks(const std::string& name) {
   const std::size_t start = name.find_first_not_of(' ');
-  std::string moved = start == std::string::npos ? std::string() : name.substr(start);
-  moved.resize(name.size(), ' ');
-  return moved;
+  return start == std::string::npos ? std::string() : name.substr(start);
+}
+
+// The first 15 characters of a name, filled with blanks.
+std::string ReportField(const std::string& name) {
+  std::string field = name.substr(0, 15);
+  field.resize(15, ' ');
+  return field;
 }
 
 // Passes over `count` lines; false when the file ends before.
@@ -73,6 +76,14 @@ bool SkipLines(rt::InputFile& file, int count) {
     if (!file.ReadLine(line)) return false;
   }
   return true;
+}
+
+void CheckSizes(const RealArrays& arrays) {
+  for (const RealArray& a : arrays) rt::CheckArraySize(a.count, static_cast<std::int64_t>(sizeof(float)));
+}
+
+void Allocate(const RealArrays& arrays) {
+  for (const RealArray& a : arrays) *a.array = rt::AllocReals(a.count);
 }
 
 [[noreturn]] void MissingListStop() {
@@ -101,30 +112,36 @@ void ReadList(const ProgramTraits& traits, RunParams& run, const AllocationHooks
   if (!list) MissingListStop();
 
   std::string line;
-  int Nser = 0;
-  while (list->ReadLine(line)) ++Nser;
-  run.Nser = Nser;
-  rt::WriteFree("Number of series to process =" + rt::FreeInt(Nser));
-  if (Nser < 3) TooFewSeriesStop();
+  // Counted in 64 bits: a count beyond the 32-bit range fails the size check
+  // of the names below.
+  std::int64_t lines = 0;
+  while (list->ReadLine(line)) ++lines;
+  rt::WriteFree("Number of series to process =" + rt::FreeInt(lines));
+  if (lines < 3) TooFewSeriesStop();
 
-  // Stage 1 (names; NRead is the caller's), then the program's own stages.
-  if (static_cast<std::int64_t>(Nser) * static_cast<std::int64_t>(kNameLength) > 0xFFFFFFFFLL)
-    rt::Fatal(rt::kErrArraySize);
-  SerName.assign(Nser, std::string(kNameLength, ' '));
+  // Stage 1 (names, NRead) and the program's own arrays: every size is
+  // checked before any of them is allocated.
+  rt::CheckArraySize(lines, static_cast<std::int64_t>(kNameLength));
+  rt::CheckArraySize(lines, static_cast<std::int64_t>(sizeof(int)));
+  const int Nser = static_cast<int>(lines);
+  run.Nser = Nser;
+  const RealArrays arrays = hooks.afterNser ? hooks.afterNser(run) : RealArrays{};
+  CheckSizes(arrays);
+  SerName.assign(Nser, std::string());
   NRead = rt::AllocInts(Nser);
-  if (hooks.afterNser) hooks.afterNser(run);
+  Allocate(arrays);
 
   list->Rewind();
   for (int i = 1; i <= Nser; ++i) {
     if (!list->ReadLine(line)) break;
-    SerName[i - 1] = NameField(line);
+    SerName[i - 1] = NameOf(line);
   }
 }
 
 // Probe of series file 1: lowers Leng to the number of lines it holds after
 // the skipped ones.
 void ProbeFirstFile(const std::string& name, RunParams& run) {
-  rt::InputFile file(WithoutTrailingBlanks(name));
+  rt::InputFile file(name);
   if (run.Nstart > 1 && !SkipLines(file, run.Nstart - 1)) {
     rt::WriteFree("The file #1 is finished when missing first records !");
     rt::StopProgram();
@@ -162,13 +179,13 @@ void ReadAllSeries(const ProgramTraits& traits, RunParams& run, std::vector<std:
                    std::vector<int>& NRead, float* SerCoef) {
   for (int i = 1; i <= run.Nser; ++i) {
     SerName[i - 1] = WithoutLeadingBlanks(SerName[i - 1]);
-    rt::InputFile file(WithoutTrailingBlanks(SerName[i - 1]));
+    rt::InputFile file(SerName[i - 1]);
     if (run.Nstart > 1 && !SkipLines(file, run.Nstart - 1)) {
       rt::WriteFree("The " + rt::FreeInt(i) + "-th serie is finished.");
       rt::StopProgram();
     }
     NRead[i - 1] = ReadSeriesValues(file, run, i, SerCoef);
-    rt::WriteRecord(" From the serie " + SerName[i - 1].substr(0, 15) +
+    rt::WriteRecord(" From the serie " + ReportField(SerName[i - 1]) +
                     rt::EditI(NRead[i - 1], traits.countWidth) + " samples were read.");
   }
 }
@@ -250,8 +267,12 @@ void RunDialogue(const ProgramTraits& traits, RunParams& run, std::vector<float>
   if (!TransformLength(run.Leng, run.p, run.Nfour))
     rt::StopProgram("The real time window is too long !");
   rt::WriteFree("Nfour=" + rt::FreeInt(run.Nfour));
-  SerCoef = rt::AllocReals(static_cast<std::int64_t>(run.Nser) * run.Nfour);
-  if (hooks.afterNfour) hooks.afterNfour(run);
+  const std::int64_t coefficients = static_cast<std::int64_t>(run.Nser) * run.Nfour;
+  const RealArrays arrays = hooks.afterNfour ? hooks.afterNfour(run) : RealArrays{};
+  rt::CheckArraySize(coefficients, static_cast<std::int64_t>(sizeof(float)));
+  CheckSizes(arrays);
+  SerCoef = rt::AllocReals(coefficients);
+  Allocate(arrays);
 
   ReadAllSeries(traits, run, SerName, NRead, SerCoef.data());
 

@@ -4,6 +4,7 @@
 // texts and numbers (ProgramTraits), its array allocations and its two passes.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,11 +36,20 @@ struct RunParams {
   int LastLevelCount = 0;
 };
 
-// Allocation points of the dialogue: right after Nser passed its test, and
-// right after "Nfour=" is written.
+// A program's array and its number of single-precision reals.
+struct RealArray {
+  std::vector<float>* array;
+  std::int64_t count;
+};
+using RealArrays = std::vector<RealArray>;
+
+// The program's arrays of the two allocation points of the dialogue: right
+// after Nser passed its test, and right after "Nfour=" is written. At each
+// point the sizes of all arrays are checked (fatal 179) before any of them,
+// or the names of the series, takes memory.
 struct AllocationHooks {
-  std::function<void(const RunParams&)> afterNser;
-  std::function<void(const RunParams&)> afterNfour;
+  std::function<RealArrays(const RunParams&)> afterNser;
+  std::function<RealArrays(const RunParams&)> afterNfour;
 };
 
 // Banner, "list", prompts, probe, series files, common length, zero tail,

@@ -62,8 +62,15 @@ void SecondMoments(const float* X, int Nser, int WinStart, int WinEnd, int WinCo
   if (work.sums.size() < static_cast<std::size_t>(width)) work.sums.resize(static_cast<std::size_t>(width));
   double* const sums = work.sums.data();
   for (int e = 0; e < width; ++e) sums[e] = 0.0;
+  const std::size_t ringBytes = static_cast<std::size_t>(count > 0 ? count : 0) *
+                                static_cast<std::size_t>(width) * sizeof(double);
   if (count <= 0) {
     mp.Forget();  // an empty window: every sum stays 0
+  } else if (ringBytes > work.productBytes) {
+    // Too many products to keep: each window's sums straight from X.
+    mp.Forget();
+    if (work.column.size() < static_cast<std::size_t>(Nser)) work.column.resize(static_cast<std::size_t>(Nser));
+    moments::AddProducts(work.avx2, X, Nser, WinStart, WinEnd, sums, work.column.data());
   } else {
     KeepProducts(X, Nser, WinStart, WinEnd, width, mp);
     // Each element's sum over the positions in ascending order: the slots

@@ -1,6 +1,7 @@
 // The two passes of the canonical aggregation over one window of a level.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "canoncorr.h"
@@ -27,10 +28,15 @@ struct MomentProducts {
 // Work storage of the passes, kept by the main routine for the whole level
 // loop so that no window allocates.
 struct PassWork {
+  // Bytes the kept products may take; a window whose products would need
+  // more has its sums formed from X directly, so that memory stays near the
+  // size of the data however long the windows are.
+  std::size_t productBytes = std::size_t{8} << 20;
   cc::CanonWork canon;
   wv::RsvdWork svd;
   MomentProducts products;
   std::vector<double> sums;  // the second-moment sums of a window
+  std::vector<double> column;  // one column of X, widened
   bool avx2 = wv::HasAvx2();  // the sums four at a time
   // Windows whose decompositions wait to be made side by side.
   struct Pending {

@@ -34,20 +34,13 @@ void MainIvra() {
   agg::AllocationHooks hooks;
   hooks.afterNser = [&](const agg::RunParams& r) {
     const std::int64_t n = r.Nser;
-    WinCov = rt::AllocReals(n * n);
-    WinCovWork = rt::AllocReals(n * n);
-    SvdU = rt::AllocReals(n * n);
-    SvdV = rt::AllocReals(n * n);
-    CanWeights = rt::AllocReals(n * (n - 1));
-    SerVec = rt::AllocReals(n);
-    CanCorr2 = rt::AllocReals(n);
-    CanVec = rt::AllocReals(n);
+    return agg::RealArrays{{&WinCov, n * n},     {&WinCovWork, n * n},       {&SvdU, n * n},
+                           {&SvdV, n * n},       {&CanWeights, n * (n - 1)}, {&SerVec, n},
+                           {&CanCorr2, n},       {&CanVec, n}};
   };
   hooks.afterNfour = [&](const agg::RunParams& r) {
     const std::int64_t n = r.Nser;
-    CanVar = rt::AllocReals(n * r.Nfour);
-    AggCoef = rt::AllocReals(r.Nfour);
-    NormWork = rt::AllocReals(r.Nfour);
+    return agg::RealArrays{{&CanVar, n * r.Nfour}, {&AggCoef, r.Nfour}, {&NormWork, r.Nfour}};
   };
 
   agg::RunDialogue(traits, run, SerCoef, hooks);

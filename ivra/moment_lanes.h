@@ -10,4 +10,10 @@ namespace ivra::moments {
 // element its own sum in ascending order of the slots.
 void AddSlots(bool avx2, const double* slots, int width, int first, int count, double* sums);
 
+// sums(e) = sums(e) + X(a,k) X(b,k) over the columns k = first..last of X
+// (Nser rows, column-major), e the elements (a, b), b <= a, row by row of the
+// lower triangle: the products the slots would hold, added as they are
+// formed, in ascending order of the columns. `column`: Nser doubles of work.
+void AddProducts(bool avx2, const float* X, int Nser, int first, int last, double* sums, double* column);
+
 }  // namespace ivra::moments

@@ -39,3 +39,24 @@ void AddSlots(const double* slots, int width, int first, int count, double* sums
     }
   }
 }
+
+// sums(e) = sums(e) + X(a,k) X(b,k) for the elements e = (a, b), b <= a, row
+// by row of the lower triangle (row a from sums + a(a-1)/2), over the
+// columns k = first..last of X (Nser rows) in ascending order: the products
+// the slots would hold, each added as it is formed. `column` holds Nser
+// doubles of work.
+void AddProducts(const float* X, int Nser, int first, int last, double* sums, double* column) {
+  for (int k = first; k <= last; ++k) {
+    const float* const x = X + static_cast<long>(k - 1) * Nser;
+    for (int b = 0; b < Nser; ++b) column[b] = double(x[b]);
+    double* row = sums;
+    for (int a = 0; a < Nser; ++a) {
+      const double xa = column[a];
+      const V4 va = {xa, xa, xa, xa};
+      int b = 0;
+      for (; b + 4 <= a + 1; b += 4) *(V4*)(row + b) = *(const V4*)(row + b) + va * *(const V4*)(column + b);
+      for (; b <= a; ++b) row[b] = row[b] + xa * column[b];
+      row += a + 1;
+    }
+  }
+}

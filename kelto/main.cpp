@@ -54,13 +54,11 @@ void MainKelto() {
 
   agg::AllocationHooks hooks;
   hooks.afterNser = [&](const agg::RunParams& r) {
-    RSQ = rt::AllocReals(r.Nser);
-    Direction = rt::AllocReals(r.Nser);
+    return agg::RealArrays{{&RSQ, r.Nser}, {&Direction, r.Nser}};
   };
   hooks.afterNfour = [&](const agg::RunParams& r) {
-    AggCoef = rt::AllocReals(r.Nfour);
-    NormWork = rt::AllocReals(r.Nfour);
-    PredCoef = rt::AllocReals(std::int64_t(r.Nser) * r.Nfour);
+    return agg::RealArrays{
+        {&AggCoef, r.Nfour}, {&NormWork, r.Nfour}, {&PredCoef, std::int64_t(r.Nser) * r.Nfour}};
   };
 
   agg::RunDialogue(traits, run, SerCoef, hooks);

@@ -15,14 +15,17 @@ namespace rt {
 
 namespace {
 
-// The process's one console. On a terminal, records are written as "\n" + text
-// (new line) or "\r" + text (overwrite), so the last record's line stays open
-// until the next record, a read or the end of the run closes it.
+// The process's one console. On a terminal a record is written as "\n" + text
+// (a blank starts a new line, wherever the cursor stands) or "\r" + text ("+"
+// writes over the current line), so the last record's line stays open; the
+// end of the run ends it.
 struct Console {
   bool ready = false;
   bool out_terminal = false;  // standard output is a terminal
   bool in_terminal = false;   // standard input is a terminal (echoes the Enter)
-  bool line_open = false;     // terminal only: the cursor stands after a record
+  // Terminal only: the cursor stands after a record, not at the start of a
+  // line that the echo of a typed Enter began. Read only at the end of the run.
+  bool line_open = false;
   bool quiet = false;         // a fatal error is under way: never report again
 };
 
@@ -56,7 +59,7 @@ void ReadConsoleLine(std::string& line) {
   LineStatus status = ReadTextLine(stdin, line);
   if (status == LineStatus::kEnd) FatalIo(kErrEndOfFile, kConsoleInUnit, "stdin");
   if (status == LineStatus::kError) FatalIo(kErrRead, kConsoleInUnit, "stdin");
-  // A terminal on standard input echoed the Enter, which ended the open line.
+  // A terminal on standard input echoed the Enter, which ended the line.
   if (console.in_terminal) console.line_open = false;
 }
 
@@ -91,11 +94,7 @@ void WriteRecord(const std::string& record) {
   std::string_view text = record;
   char control = text.empty() ? ' ' : text[0];
   if (!text.empty()) text.remove_prefix(1);
-  if (control == '+') {
-    Put("\r");
-  } else if (console.line_open) {
-    Put("\n");
-  }
+  Put(control == '+' ? "\r" : "\n");
   Put(text);
   console.line_open = true;
   // Progress lines must show while the run goes on.
@@ -112,10 +111,17 @@ std::string FreeInt(long long value) {
 
 void WritePlainLine(const std::string& text) {
   Console& console = TheConsole();
-  if (console.out_terminal && console.line_open) Put("\n");
-  Put(text);
+  if (!console.out_terminal) {
+    Put(text);
+    Put("\n");
+    return;
+  }
+  // A line of its own on a terminal too: started like a record, ended at the
+  // end of the run.
   Put("\n");
-  console.line_open = false;
+  Put(text);
+  console.line_open = true;
+  Flush();
 }
 
 void FinishConsole() {

@@ -27,7 +27,7 @@ const char* FatalFormat(int code) {
     case kErrWrite: return "error during write, unit %d, file %s";
     case kErrRead: return "error during read, unit %d, file %s";
     case kErrNoMemory: return "insufficient virtual memory";
-    case kErrFileName: return "invalid file name, unit %d, file %s";
+    case kErrFileName: return "file name specification error, unit %d, file %s";
     case kErrArraySize: return "Cannot allocate array - overflow on array size calculation.";
     default: return "unexpected run-time error";
   }
@@ -93,12 +93,11 @@ double CheckedSqrt(double x) {
   return std::sqrt(x);
 }
 
-namespace {
-
-// The byte size of an array must fit in 32 bits.
-void CheckArraySize(std::int64_t count, std::int64_t element_size) {
-  if (count < 0 || count > static_cast<std::int64_t>(0xFFFFFFFFLL) / element_size) Fatal(kErrArraySize);
+void CheckArraySize(std::int64_t count, std::int64_t elementSize) {
+  if (count < 0 || count > static_cast<std::int64_t>(0xFFFFFFFFLL) / elementSize) Fatal(kErrArraySize);
 }
+
+namespace {
 
 template <class T>
 std::vector<T> Alloc(std::int64_t count) {

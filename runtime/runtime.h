@@ -18,7 +18,7 @@ enum FatalCode : int {
   kErrRead = 39,          // "error during read, unit %d, file %s"
   kErrWrite = 38,         // "error during write, unit %d, file %s"
   kErrNoMemory = 41,      // "insufficient virtual memory"
-  kErrFileName = 43,      // "invalid file name, unit %d, file %s"
+  kErrFileName = 43,      // "file name specification error, unit %d, file %s"
   kErrArraySize = 179,    // "Cannot allocate array - overflow on array size calculation."
 };
 
@@ -49,6 +49,9 @@ std::string FatalText(int code, int unit, const std::string& file);
 // Square root that ends the process (math-domain report, status 3) for a
 // negative argument; a NaN passes through.
 double CheckedSqrt(double x);
+
+// Fatal 179 unless `count` elements of `elementSize` bytes fit in 32 bits.
+void CheckArraySize(std::int64_t count, std::int64_t elementSize);
 
 // Allocates `count` zeroed single-precision reals. The byte size must fit in
 // 32 bits (else fatal 179); a failed allocation is fatal 41.

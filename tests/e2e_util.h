@@ -44,9 +44,19 @@ void CopyFiles(const std::string& from, const std::string& to);
 
 // Runs `binary` with no arguments in the working directory `dir`, standard
 // input fed from `input`. A child still running after `timeoutSeconds` is
-// killed and reported as timed out.
+// killed and reported as timed out. With `addressSpaceMiB` above 0 the child
+// runs under that limit of its address space (as under `ulimit -v`).
 RunResult Run(const std::string& binary, const std::string& dir, const std::string& input,
-              int timeoutSeconds = 120);
+              int timeoutSeconds = 120, long addressSpaceMiB = 0);
+
+// Runs `binary` in `dir` with standard input and standard output on one
+// pseudo-terminal, as a person at a console: each of `answers` is typed, with
+// its Enter, only once the program waits in a read of its standard input.
+// `out` receives the raw bytes the terminal shows (the program's output and
+// the echo of the typing, every line feed as carriage return + line feed);
+// standard error goes to `err` as in Run.
+RunResult RunTyped(const std::string& binary, const std::string& dir,
+                   const std::vector<std::string>& answers, int timeoutSeconds = 120);
 
 // A series file: one value per line, as the given texts.
 std::string Lines(const std::vector<std::string>& lines);

@@ -220,14 +220,14 @@ TEST_P(Hostile, ListWithBinaryOrOversizedContent) {
        Free("Number of series to process =", 1) + tooFew},
       // A name the file system cannot take; the report shows it up to the NUL.
       {"names made of NUL bytes", std::string("\0\n\0\n\0\n", 6), 43,
-       Fatal(43, "invalid file name, unit 1, file "), ""},
+       Fatal(43, "file name specification error, unit 1, file "), ""},
       {"NUL inside the first name", std::string("s1.dat\0x\ns2.dat\ns3.dat\n", 23), 43,
-       Fatal(43, "invalid file name, unit 1, file s1.dat"), ""},
+       Fatal(43, "file name specification error, unit 1, file s1.dat"), ""},
       {"random name bytes", r1 + "\n" + r2 + "\n" + r3 + "\n", 29, Fatal(29, "file not found, unit 1, file " + r1),
        ""},
       // Only 256 characters form the name, which is too long for a file name.
       {"a line of 1 MB", std::string(1 << 20, 'a') + "\ns2.dat\ns3.dat\n", 43,
-       Fatal(43, "invalid file name, unit 1, file " + longName), ""},
+       Fatal(43, "file name specification error, unit 1, file " + longName), ""},
       {"a first line of blanks only opens the empty name", std::string(300, ' ') + "\ns2.dat\ns3.dat\n", 29,
        Fatal(29, "file not found, unit 1, file "), ""},
   };
@@ -252,6 +252,34 @@ TEST_P(Hostile, ListWithBinaryOrOversizedContent) {
     const e2e::RunResult r = Run(dir, kAnswers + "\n");
     EXPECT_TRUE(r.status == 0 || r.status == 29 || r.status == 43) << r.status << r.err;
     EXPECT_FALSE(dir.Exists(P().outputName));
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitUsable = false;
+#else
+constexpr bool kAddressLimitUsable = true;
+#endif
+
+// A "list" of five million lines under a 512 MiB address-space limit. Ivra's
+// arrays of Nser x Nser reals leave the 32-bit size range: fatal 179, before
+// any array or name takes memory. Kelto has no such arrays: its names take
+// memory by their text, and the run goes on to the first series file.
+TEST_P(Hostile, ListOfMillionsOfLinesUnderAMemoryLimit) {
+  if (!kAddressLimitUsable) GTEST_SKIP() << "address-space limit conflicts with the sanitizer";
+  TempDir dir;
+  std::string list;
+  for (int i = 0; i < 5000000; ++i) list += "x\n";
+  dir.Write("list", list);
+  const e2e::RunResult r = e2e::Run(P().binary, dir.path(), kAnswers, kTimeout, 512);
+  ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+  EXPECT_NE(r.out.find(Free("Number of series to process =", 5000000)), std::string::npos);
+  if (std::string(P().name) == "Ivra") {
+    EXPECT_EQ(r.status, 179);
+    EXPECT_EQ(r.err, Fatal(179, "Cannot allocate array - overflow on array size calculation."));
+  } else {
+    EXPECT_EQ(r.status, 29);
+    EXPECT_EQ(r.err, Fatal(29, "file not found, unit 1, file x"));
   }
 }
 

@@ -3,7 +3,7 @@
 // stores the sum as a float before the next term.
 #include "pwt.h"
 
-#include <string>
+#include <cstdint>
 #include <vector>
 
 #include "matrix.h"
@@ -23,7 +23,7 @@ void PWTSET(int& WAVORD) {
     int count = 0;
     const float* table = CoefficientTable(WAVORD, count);
     if (table == nullptr) {
-      rt::StopProgram("unimplemented value " + std::to_string(WAVORD) + " in pwtset");
+      rt::StopProgram("unimplemented value n in pwtset");
     }
     Vec clo{WFILT.CLO};
     Vec chi{WFILT.CHI};
@@ -36,6 +36,16 @@ void PWTSET(int& WAVORD) {
   WFILT.HIOFF = -(WAVORD / 2);
 }
 
+int TapIndex(int j, int k, int offset, int ntaps, int N) {
+  // The AND with N-1 is the periodic remainder for N a power of two; adding
+  // NTAPS*N first keeps the operand positive. Formed in 64 bits: NTAPS*N
+  // leaves the 32-bit range from N = 2^27 on.
+  const std::int64_t operand = std::int64_t(2) * j + k - 1 + offset + std::int64_t(ntaps) * N;
+  return static_cast<int>(operand & std::int64_t(N - 1)) + 1;
+}
+
+int NextStepUp(int m, int N) { return m > N / 2 ? 0 : 2 * m; }
+
 void PWT(float* A, int N, int IDIR) {
   if (N < 4) return;
   std::vector<float> work(static_cast<std::size_t>(N), 0.0f);
@@ -45,25 +55,21 @@ void PWT(float* A, int N, int IDIR) {
   Vec chi{WFILT.CHI};
   const int ntaps = WFILT.NTAPS;
   const int half = N / 2;
-  const int mask = N - 1;
-  // The AND with N-1 is the periodic remainder for N a power of two; adding
-  // NTAPS*N first keeps the operand positive.
-  const int bias = ntaps * N;
   if (IDIR >= 0) {
     for (int j = 1; j <= half; ++j) {
       for (int k = 1; k <= ntaps; ++k) {
-        const int m = ((2 * j + k - 1 + WFILT.LOOFF + bias) & mask) + 1;
+        const int m = TapIndex(j, k, WFILT.LOOFF, ntaps, N);
         w(j) = float(double(w(j)) + double(clo(k)) * double(a(m)));
-        const int mh = ((2 * j + k - 1 + WFILT.HIOFF + bias) & mask) + 1;
+        const int mh = TapIndex(j, k, WFILT.HIOFF, ntaps, N);
         w(half + j) = float(double(w(half + j)) + double(chi(k)) * double(a(mh)));
       }
     }
   } else {
     for (int j = 1; j <= half; ++j) {
       for (int k = 1; k <= ntaps; ++k) {
-        const int m = ((2 * j + k - 1 + WFILT.LOOFF + bias) & mask) + 1;
+        const int m = TapIndex(j, k, WFILT.LOOFF, ntaps, N);
         w(m) = float(double(w(m)) + double(clo(k)) * double(a(j)));
-        const int mh = ((2 * j + k - 1 + WFILT.HIOFF + bias) & mask) + 1;
+        const int mh = TapIndex(j, k, WFILT.HIOFF, ntaps, N);
         w(mh) = float(double(w(mh)) + double(chi(k)) * double(a(half + j)));
       }
     }
@@ -76,7 +82,7 @@ void WT1(float* A, int N, int IDIR) {
   if (IDIR >= 0) {
     for (int m = N; m >= 4; m /= 2) PWT(A, m, IDIR);
   } else {
-    for (int m = 4; m <= N; m *= 2) PWT(A, m, IDIR);
+    for (int m = 4; m != 0 && m <= N; m = NextStepUp(m, N)) PWT(A, m, IDIR);
   }
 }
 

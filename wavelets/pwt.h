@@ -20,9 +20,17 @@ extern WaveletFilter WFILT;
 // "unimplemented value n in pwtset".
 void PWTSET(int& WAVORD);
 
-// Number of supported tables and access to them (for tests and tools).
-// Returns the table of `order` (4..20 or 108..120) and its length, or nullptr.
+// The coefficient table of `order` (4..20 or 108..120) and its length, or
+// nullptr for an order without a table.
 const float* CoefficientTable(int order, int& count);
+
+// The 1-based tap position of output pair j and tap k with index offset
+// `offset` in a step on N values: ((2j + k - 1 + offset) mod N) + 1 for N a
+// power of two, formed so that nothing overflows for any N up to 2^30.
+int TapIndex(int j, int k, int offset, int ntaps, int N);
+// The step after one on m values in the inverse pyramid on N values: 2m, or
+// 0 when 2m would pass N (so the doubling never leaves the 32-bit range).
+int NextStepUp(int m, int N);
 
 void PWT(float* A, int N, int IDIR);   // one periodic step (IDIR >= 0 forward)
 void WT1(float* A, int N, int IDIR);   // whole pyramid by repeated PWT

@@ -197,13 +197,16 @@ TEST(FastForms, MatMulMatchesStepByStepForm) {
 // Windows of a level in the program's order, then jumps: back, forward past
 // the kept positions, longer and shorter windows, another array, and the
 // same array changed after Forget; the sums four at a time with AVX2, where
-// the processor has it, and two at a time.
+// the processor has it, and two at a time; with products kept, and with a
+// bound on their memory that some or all windows exceed (sums from X).
 TEST(FastForms, SecondMomentsOverSlidingAndJumpingWindows) {
   std::mt19937 gen(8);
-  for (const bool avx2 : {true, false}) {
+  for (const bool avx2 : {true, false})
+  for (const std::size_t bound : {std::size_t{8} << 20, std::size_t{20000}, std::size_t{0}}) {
     ivra::PassWork work;
     work.avx2 = avx2 && work.avx2;
-    SCOPED_TRACE(work.avx2 ? "AVX2" : "baseline");
+    work.productBytes = bound;
+    SCOPED_TRACE(std::string(work.avx2 ? "AVX2" : "baseline") + ", bound " + std::to_string(bound));
     for (int n : {1, 2, 3, 6, 7, 12}) {
       Matrix x = Series(n, 300, 7, gen);
       const Matrix y = Series(n, 300, 0, gen);

@@ -42,7 +42,6 @@ std::vector<float> MakeSeries(std::mt19937& gen, int Leng, int kind) {
 
 TEST(SlidingRange, FastFormEqualsTheWindowScan) {
   std::mt19937 gen(20261210);
-  int cases = 0;
   for (int Leng : {1, 2, 3, 7, 64, 129, 300}) {
     for (int kind = 0; kind <= 4; ++kind) {
       const std::vector<float> work = MakeSeries(gen, Leng, kind);
@@ -55,24 +54,41 @@ TEST(SlidingRange, FastFormEqualsTheWindowScan) {
               << "Leng " << Leng << " Lwin " << Lwin << " kind " << kind << " k " << k + 1
               << ": " << plain[k] << " vs " << fast[k];
         }
-        ++cases;
       }
     }
   }
-  EXPECT_GT(cases, 0);
 }
 
 TEST(SlidingRange, NaNDataTakeTheScanWhoseResultDependsOnWhereTheNaNStands) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   // The scan starts each window at its first value: a NaN there makes the
-  // range NaN, a NaN further in is passed over.
-  const std::vector<float> work = {nan, 1.0f, 3.0f, 2.0f, 6.0f};
-  std::vector<float> plain(5), fast(5);
-  agg::DivideBySlidingRange(5, 2, plain.data(), work.data());
-  agg::DivideBySlidingRangeFast(5, 2, fast.data(), work.data());
-  for (int k = 0; k < 5; ++k) EXPECT_TRUE(SameBits(plain[k], fast[k])) << k;
-  EXPECT_TRUE(std::isnan(fast[0]));
-  EXPECT_EQ(fast[2], 3.0f / 2.0f);  // window (1, 3)
+  // range NaN, a NaN further in is passed over. A NaN anywhere but at the
+  // first position of the first window is what a queue of extremes would get
+  // wrong.
+  struct Case {
+    std::vector<float> work;
+    int Lwin;
+  };
+  const Case cases[] = {
+      {{nan, 1.0f, 3.0f, 2.0f, 6.0f}, 2},
+      {{1.0f, nan, 3.0f, 2.0f, 6.0f}, 3},
+      {{1.0f, 2.0f, 3.0f, nan, 6.0f, 0.5f}, 2},
+      {{4.0f, 1.0f, 2.0f, 3.0f, nan}, 4},
+  };
+  for (const Case& c : cases) {
+    const int Leng = static_cast<int>(c.work.size());
+    std::vector<float> plain(c.work.size()), fast(c.work.size());
+    agg::DivideBySlidingRange(Leng, c.Lwin, plain.data(), c.work.data());
+    agg::DivideBySlidingRangeFast(Leng, c.Lwin, fast.data(), c.work.data());
+    for (int k = 0; k < Leng; ++k)
+      EXPECT_TRUE(SameBits(plain[k], fast[k])) << "Lwin " << c.Lwin << " k " << k + 1;
+  }
+  // 1, NaN, 3, 2, 6 with Lwin 3: the windows (1, NaN, 3), (NaN, 3, 2), (3, 2, 6).
+  std::vector<float> fast(5);
+  agg::DivideBySlidingRangeFast(5, 3, fast.data(), cases[1].work.data());
+  EXPECT_EQ(fast[0], 1.0f / 2.0f);
+  EXPECT_TRUE(std::isnan(fast[3]));
+  EXPECT_EQ(fast[4], 6.0f / 4.0f);
 }
 
 }  // namespace

@@ -68,12 +68,14 @@ TEST(ConsoleRecords, TerminalHidesControlAndOverwritesWithPlus) {
       },
       "", Output::kTerminal);
   EXPECT_EQ(r.status, 0);
-  // Each new-line record ends the open line first; the run's end closes the last.
-  EXPECT_EQ(r.out, "Banner\n \r 1 of 3\r 2 of 3\nDone\n");
+  // Every blank-control record starts a new line, the first one too; "+"
+  // returns to column 1; the run's end closes the last line.
+  EXPECT_EQ(r.out, "\nBanner\n \r 1 of 3\r 2 of 3\nDone\n");
 }
 
-TEST(ConsoleRecords, TerminalLineIsClosedByAnEchoedEnter) {
-  // Standard input on the same terminal: the user's Enter ended the prompt line.
+TEST(ConsoleRecords, TerminalStartsANewLineAfterATypedAnswerToo) {
+  // Standard input on the same terminal: no state of the cursor is kept, so a
+  // record after a read starts a new line whatever the echo did.
   ChildResult r = RunChild(
       [] {
         rt::WriteFree("Prompt = ?");
@@ -86,11 +88,10 @@ TEST(ConsoleRecords, TerminalLineIsClosedByAnEchoedEnter) {
       },
       "42\r\n\n", Output::kTerminal, Input::kTerminal);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Prompt = ?Got           42\rprogressAfter\n");
+  EXPECT_EQ(r.out, "\nPrompt = ?\nGot           42\rprogress\nAfter\n");
 }
 
-TEST(ConsoleRecords, TerminalLineStaysOpenWhenInputIsAFile) {
-  // Nothing echoes an Enter, so the next record must start a new line itself.
+TEST(ConsoleRecords, TerminalOutputWithInputFromAFile) {
   ChildResult r = RunChild(
       [] {
         rt::WriteFree("Prompt = ?");
@@ -99,7 +100,7 @@ TEST(ConsoleRecords, TerminalLineStaysOpenWhenInputIsAFile) {
         rt::WriteFree("Got " + rt::FreeInt(v));
       },
       "42\n", Output::kTerminal);
-  EXPECT_EQ(r.out, "Prompt = ?\nGot           42\n");
+  EXPECT_EQ(r.out, "\nPrompt = ?\nGot           42\n");
 }
 
 TEST(ConsoleRecords, WriteFailureOnStandardOutputIsFatal38) {
@@ -243,7 +244,7 @@ TEST(ConsoleReads, EndOfInputOnATerminalEndsTheOpenLineFirst) {
     rt::WaitEnter();
   }, "", Output::kTerminal);
   EXPECT_EQ(r.status, 24);
-  EXPECT_EQ(r.out, "Prompt = ?\n");
+  EXPECT_EQ(r.out, "\nPrompt = ?\n");
   EXPECT_EQ(r.err, kEof24);
 }
 

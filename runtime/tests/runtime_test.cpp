@@ -42,15 +42,16 @@ TEST(Stop, OnATerminalTheStopTextTakesALineOfItsOwn) {
     rt::StopProgram();
   }, "", Output::kTerminal);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Press <Enter> to terminate...\nStop - Program terminated.\n");
+  EXPECT_EQ(r.out, "\nPress <Enter> to terminate...\nStop - Program terminated.\n");
 
-  // After an echoed Enter no line is open.
+  // After an Enter typed on the terminal too (the echo adds its own line end
+  // on a real terminal; this one echoes nothing).
   r = RunChild([] {
     rt::WriteFree("Press <Enter> to terminate...");
     rt::WaitEnter();
     rt::StopProgram();
   }, "\n", Output::kTerminal, Input::kTerminal);
-  EXPECT_EQ(r.out, "Press <Enter> to terminate...Stop - Program terminated.\n");
+  EXPECT_EQ(r.out, "\nPress <Enter> to terminate...\nStop - Program terminated.\n");
 }
 
 TEST(Fatal, ReportsOneLineOnStandardErrorAndExitsWithTheNumber) {
@@ -81,7 +82,7 @@ TEST(Fatal, ReportsOneLineOnStandardErrorAndExitsWithTheNumber) {
   }
   EXPECT_EQ(rt::FatalText(rt::kErrPermission, 1, "x") + "\n",
             "runtime_tests: severe (9): permission to access file denied, unit 1, file x\n");
-  EXPECT_EQ(rt::FatalText(rt::kErrFileName, 1, "y"), "runtime_tests: severe (43): invalid file name, unit 1, file y");
+  EXPECT_EQ(rt::FatalText(rt::kErrFileName, 1, "y"), "runtime_tests: severe (43): file name specification error, unit 1, file y");
   EXPECT_EQ(rt::FatalText(rt::kErrWrite, 6, "stdout"), "runtime_tests: severe (38): error during write, unit 6, file stdout");
 }
 

@@ -152,7 +152,8 @@ TEST(Pwtset, OrderWithoutTableStops) {
     int status = -1;
     const std::string out = StopOutput(order, status);
     EXPECT_EQ(status, 0) << order;
-    EXPECT_EQ(out, "unimplemented value " + std::to_string(order) + " in pwtset\n");
+    // The text names the letter n, not the order.
+    EXPECT_EQ(out, "unimplemented value n in pwtset\n") << order;
   }
 }
 
@@ -186,6 +187,36 @@ TEST(Pwt, StepsMatchTheFilterPositions) {
       }
     }
   }
+}
+
+// The tap rule at the longest transform the programs accept, where NTAPS*N
+// passes the 32-bit range: the periodic remainder, computed here in 64 bits
+// independently of the rule.
+TEST(Pwt, TapIndexAtTheLongestLength) {
+  const int N = 1 << 30;
+  auto expected = [N](long long j, long long k, long long offset) {
+    const long long r = ((2 * j + k - 1 + offset) % N + N) % N;
+    return static_cast<int>(r) + 1;
+  };
+  struct Case {
+    int j, k, ntaps;
+  };
+  for (const Case c : {Case{1, 1, 20}, Case{1, 20, 20}, Case{N / 2, 1, 20}, Case{N / 2, 20, 20},
+                       Case{N / 4, 7, 20}, Case{1, 1, 4}, Case{N / 2, 4, 4}}) {
+    const int offset = -c.ntaps / 2;
+    EXPECT_EQ(wv::TapIndex(c.j, c.k, offset, c.ntaps, N), expected(c.j, c.k, offset))
+        << c.j << " " << c.k << " " << c.ntaps;
+  }
+  // The same rule on a short step, where the operand wraps more than once.
+  EXPECT_EQ(wv::TapIndex(1, 1, -10, 20, 4), 1 + ((2 + 1 - 1 - 10) % 4 + 4) % 4);
+}
+
+TEST(Wt1, InverseStepsStopAtTheLengthWithoutOverflow) {
+  const int N = 1 << 30;
+  EXPECT_EQ(wv::NextStepUp(4, N), 8);
+  EXPECT_EQ(wv::NextStepUp(N / 2, N), N);
+  EXPECT_EQ(wv::NextStepUp(N, N), 0);
+  EXPECT_EQ(wv::NextStepUp(64, 100), 0);  // 128 would pass N
 }
 
 TEST(Pwt, ConstantVectorGivesScaledSmoothAndZeroDetails) {

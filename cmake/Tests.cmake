@@ -1,0 +1,10 @@
+# Registers the GoogleTest cases of `target` with CTest, each with a time-out,
+# so that a case that hangs fails on its own instead of stalling the suite.
+# TIMEOUT: seconds a case may take (default 300, room for the sanitizer build).
+function(wa_add_gtests target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+endfunction()
