@@ -18,10 +18,6 @@ void Copy(const float* from, int count, float* to) {
   for (int n = 0; n < count; ++n) to[n] = from[n];
 }
 
-// First position a window sets: all of the level's first window, only the
-// newest position of every later one.
-int FirstPosition(const agg::Window& w) { return w.first ? w.WinStart : w.WinEnd; }
-
 // Brings the products of positions WinStart..WinEnd of X into the ring,
 // forming only those it does not hold yet.
 void KeepProducts(const float* X, int Nser, int WinStart, int WinEnd, int width, MomentProducts& mp) {
@@ -103,7 +99,7 @@ void Variates(const agg::Window& w, int Nser, const float* SerCoef, const float*
   const wv::Mat var{CanVar, Nser};
   const wv::Vec v{SerVec};
   const wv::Vec out{CanVec};
-  for (int k = FirstPosition(w); k <= w.WinEnd; ++k) {
+  for (int k = agg::FirstPosition(w); k <= w.WinEnd; ++k) {
     for (int i = 1; i <= Nser; ++i) {
       // The weights of series i stand in the order of the other series once
       // series 1 and series i have changed places.
@@ -204,14 +200,7 @@ void AggregateWindow(const agg::Window& w, int Nser, const float* CanVar, float*
   WindowMoments(w, Nser, CanVar, WinCov, WinCovWork, work);
   wv::RSVDSquare(WinCovWork, Nser, wv::SvdParts::kFirstColumnOfU, CanVec, SvdU, nullptr, work.svd);
 
-  const wv::Mat var{const_cast<float*>(CanVar), Nser};
-  const wv::Mat u{SvdU, Nser};
-  const wv::Vec agg{AggCoef};
-  for (int k = FirstPosition(w); k <= w.WinEnd; ++k) {
-    double s = 0.0;
-    for (int i = 1; i <= Nser; ++i) s = s + double(u(i, 1)) * double(var(i, k));
-    agg(k) = float(s);
-  }
+  agg::Project(w, Nser, SvdU, CanVar, AggCoef);
 }
 
 void AggregateWindowInBatches(const agg::Window& w, int Nser, const float* CanVar, float* WinCov,
@@ -230,17 +219,7 @@ void AggregateWindowInBatches(const agg::Window& w, int Nser, const float* CanVa
   wv::RSVDSquareBatch(count, Nser, wv::SvdParts::kFirstColumnOfU, q.pa.data(), q.ps.data(),
                       q.pu.data(), nullptr, work.svd);
 
-  const wv::Mat var{const_cast<float*>(CanVar), Nser};
-  const wv::Vec agg{AggCoef};
-  for (int b = 0; b < count; ++b) {
-    const agg::Window& one = q.windows[b];
-    const wv::Mat u{q.pu[b], Nser};
-    for (int k = FirstPosition(one); k <= one.WinEnd; ++k) {
-      double s = 0.0;
-      for (int i = 1; i <= Nser; ++i) s = s + double(u(i, 1)) * double(var(i, k));
-      agg(k) = float(s);
-    }
-  }
+  for (int b = 0; b < count; ++b) agg::Project(q.windows[b], Nser, q.pu[b], CanVar, AggCoef);
   // The work arrays as the last window leaves them.
   Copy(q.pa[count - 1], Nser * Nser, WinCovWork);
   Copy(q.ps[count - 1], Nser, CanVec);

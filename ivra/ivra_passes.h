@@ -6,7 +6,7 @@
 
 #include "canoncorr.h"
 #include "cpu.h"
-#include "frame.h"
+#include "levels.h"
 #include "moment_lanes.h"
 #include "rsvd.h"
 

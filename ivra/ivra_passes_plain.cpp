@@ -16,10 +16,6 @@ void Copy(const float* from, int count, float* to) {
   for (int n = 0; n < count; ++n) to[n] = from[n];
 }
 
-// First and last position a window sets: all of the level's first window,
-// only the newest position of every later one.
-int FirstPosition(const agg::Window& w) { return w.first ? w.WinStart : w.WinEnd; }
-
 }  // namespace
 
 void SecondMoments(const float* X, int Nser, int WinStart, int WinEnd, int WinCount, float* WinCov) {
@@ -48,7 +44,7 @@ void CanonicalVariates(const agg::Window& w, int Nser, const float* SerCoef, flo
   const wv::Mat var{CanVar, Nser};
   const wv::Vec v{SerVec};
   const wv::Vec out{CanVec};
-  for (int k = FirstPosition(w); k <= w.WinEnd; ++k) {
+  for (int k = agg::FirstPosition(w); k <= w.WinEnd; ++k) {
     for (int i = 1; i <= Nser; ++i) {
       // The weights of series i stand in the order of the other series once
       // series 1 and series i have changed places.
@@ -68,14 +64,7 @@ void AggregateWindow(const agg::Window& w, int Nser, const float* CanVar, float*
   Copy(WinCov, Nser * Nser, WinCovWork);
   wv::RSVD(WinCovWork, Nser, Nser, Nser, Nser, 0, Nser, Nser, CanVec, SvdU, SvdV);
 
-  const wv::Mat var{const_cast<float*>(CanVar), Nser};
-  const wv::Mat u{SvdU, Nser};
-  const wv::Vec agg{AggCoef};
-  for (int k = FirstPosition(w); k <= w.WinEnd; ++k) {
-    double s = 0.0;
-    for (int i = 1; i <= Nser; ++i) s = s + double(u(i, 1)) * double(var(i, k));
-    agg(k) = float(s);
-  }
+  agg::Project(w, Nser, SvdU, CanVar, AggCoef);
 }
 
 }  // namespace ivra::plain

@@ -4,15 +4,18 @@
 #include <vector>
 
 #include "console.h"
-#include "frame.h"
+#include "dialogue.h"
+#include "levels.h"
+#include "normalise.h"
+#include "output.h"
 #include "ivra_passes.h"
 #include "runtime.h"
 
-// The reference build runs the straightforward forms of every routine.
+// The reference build runs the plain forms of every step.
 #ifdef IVRA_PLAIN
-constexpr bool kStraightforward = true;
+constexpr agg::Forms kForms = agg::Forms::kPlain;
 #else
-constexpr bool kStraightforward = false;
+constexpr agg::Forms kForms = agg::Forms::kFast;
 #endif
 
 namespace {
@@ -45,7 +48,7 @@ void MainIvra() {
 
   agg::RunDialogue(traits, run, SerCoef, hooks);
   agg::NormaliseAndTransform(run, SerCoef.data(), AggCoef.data(), NormWork.data(), CanVar.data(),
-                             kStraightforward);
+                             kForms);
 
   const int Nser = run.Nser;
 #ifdef IVRA_PLAIN

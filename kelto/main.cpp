@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "console.h"
-#include "frame.h"
+#include "dialogue.h"
+#include "levels.h"
+#include "normalise.h"
+#include "output.h"
 #include "matrix.h"
 #include "runtime.h"
 #ifdef KELTO_PLAIN
@@ -21,11 +24,11 @@
 #include "robprinc.h"
 #endif
 
-// The reference build runs the straightforward forms of every routine.
+// The reference build runs the plain forms of every step.
 #ifdef KELTO_PLAIN
-constexpr bool kStraightforward = true;
+constexpr agg::Forms kForms = agg::Forms::kPlain;
 #else
-constexpr bool kStraightforward = false;
+constexpr agg::Forms kForms = agg::Forms::kFast;
 #endif
 
 namespace {
@@ -63,7 +66,7 @@ void MainKelto() {
 
   agg::RunDialogue(traits, run, SerCoef, hooks);
   agg::NormaliseAndTransform(run, SerCoef.data(), AggCoef.data(), NormWork.data(),
-                             PredCoef.data(), kStraightforward);
+                             PredCoef.data(), kForms);
 
   const int Nser = run.Nser;
   const int Nfour = run.Nfour;
@@ -88,14 +91,7 @@ void MainKelto() {
         rb::ROBPRINC(PredCoef.data(), Nser, Nfour, w.WinStart, w.WinEnd, w.WinCount,
                      Direction.data(), work);
 #endif
-        const wv::Vec d{Direction.data()};
-        const wv::Mat pred{PredCoef.data(), Nser};
-        const wv::Vec agg{AggCoef.data()};
-        for (int k = w.first ? w.WinStart : w.WinEnd; k <= w.WinEnd; ++k) {
-          double s = 0.0;
-          for (int i = 1; i <= Nser; ++i) s += double(d(i)) * double(pred(i, k));
-          agg(k) = float(s);
-        }
+        agg::Project(w, Nser, Direction.data(), PredCoef.data(), AggCoef.data());
       });
 
   agg::FinishRun(traits, run, AggCoef.data());

@@ -6,26 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "e2e_util.h"
+#include "process.h"
 
 namespace {
 
-using e2e::TempDir;
+using support::TempDir;
 
 constexpr int kTimeout = 120;
 
@@ -84,17 +79,32 @@ void WriteSeries(const TempDir& dir, int count = 3, int length = 100) {
   for (int i = 1; i <= count; ++i) {
     const std::string name = "s" + std::to_string(i) + ".dat";
     list += name + "\n";
-    dir.Write(name, e2e::Lines(Values(length, i)));
+    dir.Write(name, support::Lines(Values(length, i)));
   }
   dir.Write("list", list);
+}
+
+// As root: the run as "nobody", so that file modes bind.
+support::RunOptions Unprivileged() {
+  support::RunOptions o;
+  o.timeoutSeconds = kTimeout;
+  o.unprivileged = true;
+  return o;
+}
+
+support::RunOptions ToDevFull() {
+  support::RunOptions o;
+  o.timeoutSeconds = kTimeout;
+  o.stdoutPath = "/dev/full";
+  return o;
 }
 
 class Hostile : public ::testing::TestWithParam<Program> {
  protected:
   const Program& P() const { return GetParam(); }
 
-  e2e::RunResult Run(const TempDir& dir, const std::string& input) const {
-    e2e::RunResult r = e2e::Run(P().binary, dir.path(), input, kTimeout);
+  support::RunResult Run(const TempDir& dir, const std::string& input) const {
+    support::RunResult r = support::Run(P().binary, dir.path(), input, {kTimeout});
     EXPECT_FALSE(r.timedOut) << "the run did not end";
     EXPECT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.err;
     return r;
@@ -116,7 +126,7 @@ class Hostile : public ::testing::TestWithParam<Program> {
   std::string BaselineOutput() const {
     TempDir dir;
     WriteSeries(dir);
-    const e2e::RunResult r = Run(dir, kAnswers);
+    const support::RunResult r = Run(dir, kAnswers);
     EXPECT_EQ(r.status, 0);
     return dir.Read(P().outputName);
   }
@@ -131,62 +141,6 @@ class Hostile : public ::testing::TestWithParam<Program> {
     return fields;
   }
 };
-
-// ---------------------------------------------------------------------------
-// A run in a child with privileges of its own, or with standard output on a
-// device: what e2e::Run cannot set up.
-
-struct Special {
-  bool unprivileged = false;   // as root: run as "nobody", so that file modes bind
-  const char* stdoutPath = nullptr;
-};
-
-constexpr uid_t kNobody = 65534;
-
-e2e::RunResult RunSpecial(const std::string& binary, const std::string& dir, const std::string& input,
-                          const Special& how) {
-  TempDir io;
-  chmod(io.path().c_str(), 0777);
-  const std::string inPath = io.file("stdin");
-  const std::string outPath = how.stdoutPath != nullptr ? std::string(how.stdoutPath) : io.file("stdout");
-  const std::string errPath = io.file("stderr");
-  e2e::WriteFile(inPath, input);
-
-  const pid_t pid = fork();
-  if (pid < 0) return {};
-  if (pid == 0) {
-    const int in = open(inPath.c_str(), O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (how.unprivileged && geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(125);
-    }
-    if (chdir(dir.c_str()) != 0) _exit(124);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  e2e::RunResult r;
-  int wstatus = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kTimeout);
-  while (waitpid(pid, &wstatus, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &wstatus, 0);
-      r.timedOut = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  r.exited = !r.timedOut && WIFEXITED(wstatus);
-  if (r.exited) r.status = WEXITSTATUS(wstatus);
-  if (how.stdoutPath == nullptr) r.out = e2e::ReadFile(outPath);
-  r.err = e2e::ReadFile(errPath);
-  return r;
-}
 
 // ---------------------------------------------------------------------------
 // "list" with hostile content.
@@ -236,7 +190,7 @@ TEST_P(Hostile, ListWithBinaryOrOversizedContent) {
     TempDir dir;
     WriteSeries(dir);
     dir.Write("list", c.list);
-    const e2e::RunResult r = Run(dir, kAnswers);
+    const support::RunResult r = Run(dir, kAnswers);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.err, c.err);
     ASSERT_GE(r.out.size(), c.outTail.size());
@@ -249,7 +203,7 @@ TEST_P(Hostile, ListWithBinaryOrOversizedContent) {
     SCOPED_TRACE(seed);
     TempDir dir;
     dir.Write("list", RandomBytes(3000, seed, false));
-    const e2e::RunResult r = Run(dir, kAnswers + "\n");
+    const support::RunResult r = Run(dir, kAnswers + "\n");
     EXPECT_TRUE(r.status == 0 || r.status == 29 || r.status == 43) << r.status << r.err;
     EXPECT_FALSE(dir.Exists(P().outputName));
   }
@@ -271,7 +225,7 @@ TEST_P(Hostile, ListOfMillionsOfLinesUnderAMemoryLimit) {
   std::string list;
   for (int i = 0; i < 5000000; ++i) list += "x\n";
   dir.Write("list", list);
-  const e2e::RunResult r = e2e::Run(P().binary, dir.path(), kAnswers, kTimeout, 512);
+  const support::RunResult r = support::Run(P().binary, dir.path(), kAnswers, {kTimeout, 512});
   ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
   EXPECT_NE(r.out.find(Free("Number of series to process =", 5000000)), std::string::npos);
   if (std::string(P().name) == "Ivra") {
@@ -294,7 +248,7 @@ TEST_P(Hostile, FolderInPlaceOfASeriesFileIsAnOpenFailure) {
     const std::string name = "s" + std::to_string(which) + ".dat";
     std::filesystem::remove(dir.file(name));
     std::filesystem::create_directory(dir.file(name));
-    const e2e::RunResult r = Run(dir, kAnswers);
+    const support::RunResult r = Run(dir, kAnswers);
     EXPECT_EQ(r.status, 30);
     EXPECT_EQ(r.err, Fatal(30, "open failure, unit 1, file " + name));
     // Series 1 fails in the probe, before any report line; series 3 after two.
@@ -315,7 +269,7 @@ TEST_P(Hostile, DeniedAccessIsFatal9) {
   if (geteuid() == 0) {
     TempDir probe;
     chmod(probe.path().c_str(), 0777);
-    const e2e::RunResult r = RunSpecial(P().binary, probe.path(), "\n", Special{true, nullptr});
+    const support::RunResult r = support::Run(P().binary, probe.path(), "\n", Unprivileged());
     if (!r.exited || r.status != 0) GTEST_SKIP() << "cannot run " << P().binary << " as nobody";
   }
   struct Case {
@@ -343,7 +297,7 @@ TEST_P(Hostile, DeniedAccessIsFatal9) {
     WriteSeries(dir);
     chmod(dir.path().c_str(), 0777);
     c.spoil(dir, P());
-    const e2e::RunResult r = RunSpecial(P().binary, dir.path(), kAnswers, Special{true, nullptr});
+    const support::RunResult r = support::Run(P().binary, dir.path(), kAnswers, Unprivileged());
     chmod(dir.path().c_str(), 0777);
     ASSERT_TRUE(r.exited) << r.err;
     EXPECT_EQ(r.status, c.status);
@@ -364,7 +318,7 @@ TEST_P(Hostile, FailingStandardOutputIsFatal38) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TempDir dir;
   WriteSeries(dir);
-  const e2e::RunResult r = RunSpecial(P().binary, dir.path(), kAnswers, Special{false, "/dev/full"});
+  const support::RunResult r = support::Run(P().binary, dir.path(), kAnswers, ToDevFull());
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 38);
   EXPECT_EQ(r.err, Fatal(38, "error during write, unit 6, file stdout"));
@@ -395,8 +349,8 @@ TEST_P(Hostile, ValueTextsAtAndBeyondTheRangeOfAFloat) {
     WriteSeries(dir);
     std::vector<std::string> v = Values(100, 2);
     v[69] = c.line;
-    dir.Write("s2.dat", e2e::Lines(v));
-    const e2e::RunResult r = Run(dir, kAnswers);
+    dir.Write("s2.dat", support::Lines(v));
+    const support::RunResult r = Run(dir, kAnswers);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find(Report("s1.dat", 100) + Report("s2.dat", c.read) + Report("s3.dat", 100) +
@@ -415,7 +369,7 @@ TEST_P(Hostile, DenormalIsReadAsTheNearestFloat) {
     WriteSeries(dir);
     std::vector<std::string> v(100, "0");
     v[49] = spike;
-    dir.Write("s3.dat", e2e::Lines(v));
+    dir.Write("s3.dat", support::Lines(v));
     EXPECT_EQ(Run(dir, kAnswers).status, 0);
     return dir.Read(P().outputName);
   };
@@ -434,7 +388,7 @@ TEST_P(Hostile, HugeSamplesGiveTheOutputOfTheirScaledDownSeries) {
   for (int i = 1; i <= 3; ++i) {
     std::vector<std::string> v;
     for (int k = 1; k <= 100; ++k) v.push_back(Text(std::ldexp(Sample(k, i), 123)));
-    dir.Write("s" + std::to_string(i) + ".dat", e2e::Lines(v));
+    dir.Write("s" + std::to_string(i) + ".dat", support::Lines(v));
   }
   EXPECT_EQ(Run(dir, kAnswers).status, 0);
   EXPECT_EQ(dir.Read(P().outputName), BaselineOutput());
@@ -447,10 +401,10 @@ TEST_P(Hostile, SeriesWithoutRangeGiveNaNsAndEnd) {
     std::string answers;
   };
   const std::vector<Case> cases = {
-      {"constant series", e2e::Lines(std::vector<std::string>(100, "2.5")), kAnswers},
-      {"series of zeros", e2e::Lines(std::vector<std::string>(100, "0")), kAnswers},
+      {"constant series", support::Lines(std::vector<std::string>(100, "2.5")), kAnswers},
+      {"series of zeros", support::Lines(std::vector<std::string>(100, "0")), kAnswers},
       // Differences of a constant series are zeros; sliding windows on level 1.
-      {"constant series on differences", e2e::Lines(std::vector<std::string>(100, "-7")),
+      {"constant series on differences", support::Lines(std::vector<std::string>(100, "-7")),
        "1\n100\n1\n40\n4\n5\n0\n1 1\n"},
   };
   for (const Case& c : cases) {
@@ -458,7 +412,7 @@ TEST_P(Hostile, SeriesWithoutRangeGiveNaNsAndEnd) {
     TempDir dir;
     WriteSeries(dir);
     dir.Write("s2.dat", c.series2);
-    const e2e::RunResult r = Run(dir, c.answers);
+    const support::RunResult r = Run(dir, c.answers);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> fields = ValueFields(dir);
@@ -511,7 +465,7 @@ TEST_P(Hostile, TextVariantsReadTheSameSamples) {
       dir.Write(name, text);
     }
     dir.Write("list", list);
-    const e2e::RunResult r = Run(dir, kAnswers);
+    const support::RunResult r = Run(dir, kAnswers);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(Report("s3.dat", 100)), std::string::npos);
     EXPECT_EQ(dir.Read(P().outputName), baseline);
@@ -544,21 +498,21 @@ TEST_P(Hostile, EndOfInputAtEveryReadIsFatal24) {
     TempDir dir;
     WriteSeries(dir);
     if (!c.list.empty()) dir.Write("list", c.list);
-    const e2e::RunResult r = Run(dir, c.input);
+    const support::RunResult r = Run(dir, c.input);
     EXPECT_EQ(r.status, 24);
     EXPECT_EQ(r.err, eof);
     EXPECT_FALSE(dir.Exists(P().outputName));
   }
   // At the Enter wait of a missing "list".
   TempDir none;
-  const e2e::RunResult r = Run(none, "");
+  const support::RunResult r = Run(none, "");
   EXPECT_EQ(r.status, 24);
   EXPECT_EQ(r.err, eof);
 
   // The last answer without a line end is still an answer.
   TempDir dir;
   WriteSeries(dir);
-  const e2e::RunResult done = Run(dir, kAnswers.substr(0, kAnswers.size() - 1));
+  const support::RunResult done = Run(dir, kAnswers.substr(0, kAnswers.size() - 1));
   EXPECT_EQ(done.status, 0);
   EXPECT_EQ(done.err, "");
   EXPECT_EQ(dir.Read(P().outputName), BaselineOutput());
@@ -588,7 +542,7 @@ TEST_P(Hostile, ExtremeAnswers) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     WriteSeries(dir);
-    const e2e::RunResult r = Run(dir, c.answers);
+    const support::RunResult r = Run(dir, c.answers);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> lines = SplitLines(dir.Read(P().outputName));
@@ -602,7 +556,7 @@ TEST_P(Hostile, ExtremeAnswers) {
   // The first sample beyond every file: the probe's stop.
   TempDir dir;
   WriteSeries(dir);
-  const e2e::RunResult r = Run(dir, "2147483647\n64\n");
+  const support::RunResult r = Run(dir, "2147483647\n64\n");
   EXPECT_EQ(r.status, 0);
   const std::string stop = std::string(" The file #1 is finished when missing first records !\n") + kStop;
   ASSERT_GE(r.out.size(), stop.size());
@@ -617,7 +571,7 @@ TEST_P(Hostile, HundredSeriesFillTheProgressFieldsWithAsterisks) {
   // three digits in the two-character progress field. One working level.
   TempDir dir;
   WriteSeries(dir, 100, 64);
-  const e2e::RunResult r = Run(dir, "1\n64\n0\n64\n2\n32\n0\n1 1\n");
+  const support::RunResult r = Run(dir, "1\n64\n0\n64\n2\n32\n0\n1 1\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_NE(r.out.find(Free("Number of series to process =", 100)), std::string::npos);

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e_util.h"
+#include "process.h"
 
 namespace {
 
-using e2e::TempDir;
+using support::TempDir;
 
 const char* const kBanner =
     " This is the program for computing wavelet-aggregated signal\n"
@@ -87,10 +87,10 @@ std::vector<std::string> Values(int count, int seed) {
   return v;
 }
 
-std::string SeriesFile(int count, int seed) { return e2e::Lines(Values(count, seed)); }
+std::string SeriesFile(int count, int seed) { return support::Lines(Values(count, seed)); }
 
-e2e::RunResult Ivra(const TempDir& dir, const std::string& input) {
-  return e2e::Run(IVRA_BIN, dir.path(), input);
+support::RunResult Ivra(const TempDir& dir, const std::string& input) {
+  return support::Run(IVRA_BIN, dir.path(), input);
 }
 
 // A working directory with "list" naming s1.dat, s2.dat, s3.dat of 100 samples each.
@@ -458,7 +458,7 @@ TEST(IvraFiles, LineThatDoesNotBeginWithANumberEndsTheSeries) {
   WriteBaseline(dir);
   auto v = Values(100, 3);
   v[69] = "abc 1.0";
-  dir.Write("s3.dat", e2e::Lines(v));
+  dir.Write("s3.dat", support::Lines(v));
   const auto r = Ivra(dir, Join(BaselineAnswers()));
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(Report("s3.dat", 69) + Free("Real number of samples to be processed =", 69)),
@@ -590,13 +590,13 @@ class IvraReference : public ::testing::TestWithParam<const char*> {};
 TEST_P(IvraReference, MatchesByteForByte) {
   const std::string ref = std::string(TEST_DATA_DIR) + "/reference/" + GetParam();
   TempDir dir;
-  e2e::CopyFiles(ref + "/input", dir.path());
-  const auto r = Ivra(dir, e2e::ReadFile(ref + "/answers.txt"));
+  support::CopyFiles(ref + "/input", dir.path());
+  const auto r = Ivra(dir, support::ReadFile(ref + "/answers.txt"));
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, e2e::ReadFile(ref + "/ivra.stdout"));
-  EXPECT_EQ(dir.Read("Ivra.dat"), e2e::ReadFile(ref + "/Ivra.dat"));
+  EXPECT_EQ(r.out, support::ReadFile(ref + "/ivra.stdout"));
+  EXPECT_EQ(dir.Read("Ivra.dat"), support::ReadFile(ref + "/Ivra.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, IvraReference,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_util.h"
+#include "process.h"
 
 namespace {
 
@@ -17,15 +17,15 @@ class KeltoReference : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(KeltoReference, StdoutAndOutputFileMatchByteForByte) {
   const std::string ref = kReference + GetParam() + "/";
-  e2e::TempDir dir;
-  e2e::CopyFiles(ref + "input", dir.path());
-  const e2e::RunResult r = e2e::Run(KELTO_BIN, dir.path(), e2e::ReadFile(ref + "answers.txt"));
+  support::TempDir dir;
+  support::CopyFiles(ref + "input", dir.path());
+  const support::RunResult r = support::Run(KELTO_BIN, dir.path(), support::ReadFile(ref + "answers.txt"));
   ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, e2e::ReadFile(ref + "kelto.stdout"));
+  EXPECT_EQ(r.out, support::ReadFile(ref + "kelto.stdout"));
   ASSERT_TRUE(dir.Exists("Kelto.dat"));
-  EXPECT_EQ(dir.Read("Kelto.dat"), e2e::ReadFile(ref + "Kelto.dat"));
+  EXPECT_EQ(dir.Read("Kelto.dat"), support::ReadFile(ref + "Kelto.dat"));
   EXPECT_FALSE(dir.Exists("Ivra.dat"));
 }
 
@@ -33,7 +33,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, KeltoReference,
                          ::testing::Values("small-daub4", "haar-spikes", "symlet-diff"));
 
 // Writes `count` series of `length` samples and their "list".
-void WriteSeries(const e2e::TempDir& dir, int count, int length) {
+void WriteSeries(const support::TempDir& dir, int count, int length) {
   std::string list;
   for (int s = 1; s <= count; ++s) {
     char name[32];
@@ -46,7 +46,7 @@ void WriteSeries(const e2e::TempDir& dir, int count, int length) {
                     std::sin(0.3 * k + s) + 0.2 * std::cos(1.7 * k * (s + 1)));
       lines.push_back(v);
     }
-    dir.Write(name, e2e::Lines(lines));
+    dir.Write(name, support::Lines(lines));
   }
   dir.Write("list", list);
 }
@@ -64,9 +64,9 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 TEST(KeltoRun, NoWorkingLevelGivesAZeroSignal) {
   // Lwin / 2 = 2 is below Lmin = 3: every level is abandoned at its first window.
-  e2e::TempDir dir;
+  support::TempDir dir;
   WriteSeries(dir, 3, 80);
-  const e2e::RunResult r = e2e::Run(KELTO_BIN, dir.path(), "1\n80\n0\n5\n2\n3\n0\n1 1\n");
+  const support::RunResult r = support::Run(KELTO_BIN, dir.path(), "1\n80\n0\n5\n2\n3\n0\n1 1\n");
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find("MRA level"), std::string::npos);
@@ -80,9 +80,9 @@ TEST(KeltoRun, NoWorkingLevelGivesAZeroSignal) {
 TEST(KeltoRun, MoreSeriesThanTransformPositions) {
   // 70 series of 64 samples: Nfour = 64 < Nser. The robust direction of 70
   // values must not depend on the 64 places of the normalisation work vector.
-  e2e::TempDir dir;
+  support::TempDir dir;
   WriteSeries(dir, 70, 64);
-  const e2e::RunResult r = e2e::Run(KELTO_BIN, dir.path(), "1\n64\n0\n64\n2\n3\n0\n1 1\n");
+  const support::RunResult r = support::Run(KELTO_BIN, dir.path(), "1\n64\n0\n64\n2\n3\n0\n1 1\n");
   ASSERT_TRUE(r.exited) << "signal " << r.signal;
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find(" Number of series to process =          70\n"), std::string::npos);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_util.h"
+#include "process.h"
 
 namespace {
 
@@ -24,13 +24,13 @@ class TypedTerminal : public ::testing::TestWithParam<TypedRun> {};
 
 TEST_P(TypedTerminal, ShowsTheBytesOfTheReferenceRun) {
   const TypedRun& c = GetParam();
-  e2e::TempDir dir;
-  if (c.withInput) e2e::CopyFiles(kData + "reference/small-daub4/input", dir.path());
-  const e2e::RunResult r = e2e::RunTyped(c.binary, dir.path(), c.answers);
+  support::TempDir dir;
+  if (c.withInput) support::CopyFiles(kData + "reference/small-daub4/input", dir.path());
+  const support::RunResult r = support::RunTyped(c.binary, dir.path(), c.answers);
   ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, e2e::ReadFile(kData + "typed-terminal/" + c.name + ".tty"));
+  EXPECT_EQ(r.out, support::ReadFile(kData + "typed-terminal/" + c.name + ".tty"));
 }
 
 // Every record that starts with a blank begins a new line, so an empty line

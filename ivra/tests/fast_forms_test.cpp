@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "canoncorr.h"
-#include "frame.h"
+#include "levels.h"
 #include "ivra_passes.h"
 #include "matrix.h"
 
@@ -27,24 +28,7 @@ using Matrix = std::vector<float>;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-::testing::AssertionResult SameBits(const float* got, const float* want, std::size_t count,
-                                    const std::string& what) {
-  for (std::size_t e = 0; e < count; ++e) {
-    std::uint32_t g, w;
-    std::memcpy(&g, &got[e], sizeof g);
-    std::memcpy(&w, &want[e], sizeof w);
-    if (g != w && !(std::isnan(got[e]) && std::isnan(want[e]))) {
-      return ::testing::AssertionFailure() << what << " element " << e << ": " << got[e] << " vs "
-                                           << want[e];
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameBits(const Matrix& got, const Matrix& want, const std::string& what) {
-  if (got.size() != want.size()) return ::testing::AssertionFailure() << what << " sizes differ";
-  return SameBits(got.data(), want.data(), got.size(), what);
-}
+using support::SameBits;
 
 // Series data X (n by count, column-major) of one of several kinds: a shared
 // part plus noise; an exact linear relation; a series that is zero; a

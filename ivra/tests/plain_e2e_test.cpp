@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_util.h"
+#include "process.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string Sample(const Case& c, int i, int k, unsigned& state) {
   return buf;
 }
 
-void WriteCase(const e2e::TempDir& dir, const Case& c) {
+void WriteCase(const support::TempDir& dir, const Case& c) {
   std::string list;
   std::vector<std::vector<std::string>> values(c.series);
   for (int i = 1; i <= c.series; ++i) {
@@ -47,7 +47,7 @@ void WriteCase(const e2e::TempDir& dir, const Case& c) {
   for (int i = 1; i <= c.series; ++i) {
     const std::string name = "s" + std::to_string(i) + ".dat";
     list += name + "\n";
-    dir.Write(name, e2e::Lines(values[i - 1]));
+    dir.Write(name, support::Lines(values[i - 1]));
   }
   dir.Write("list", list);
 }
@@ -62,11 +62,11 @@ class SameAsPlain : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SameAsPlain, OutputFileAndTranscriptByteForByte) {
   const Case& c = GetParam();
-  e2e::TempDir fast, plain;
+  support::TempDir fast, plain;
   WriteCase(fast, c);
   WriteCase(plain, c);
-  const e2e::RunResult f = e2e::Run(IVRA_BIN, fast.path(), Answers(c));
-  const e2e::RunResult p = e2e::Run(IVRA_PLAIN_BIN, plain.path(), Answers(c));
+  const support::RunResult f = support::Run(IVRA_BIN, fast.path(), Answers(c));
+  const support::RunResult p = support::Run(IVRA_PLAIN_BIN, plain.path(), Answers(c));
   ASSERT_TRUE(p.exited && p.status == 0) << p.err;
   ASSERT_TRUE(f.exited && f.status == 0) << f.err;
   EXPECT_EQ(f.out, p.out);

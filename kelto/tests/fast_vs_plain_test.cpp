@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "klanes.h"
 #include "mregr.h"
 #include "mregr_plain.h"
@@ -25,15 +26,7 @@
 
 namespace {
 
-std::uint32_t Bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
-
-// Same bits, or both NaN: the output prints every NaN alike, and which of two
-// NaN operands an instruction passes on is not part of any result.
-bool Same(float a, float b) { return Bits(a) == Bits(b) || (std::isnan(a) && std::isnan(b)); }
+using support::Bits;
 
 std::vector<rb::Isa> Isas() {
   std::vector<rb::Isa> isas = {rb::Isa::Baseline};
@@ -163,11 +156,11 @@ TEST(FastVsPlain, RegressionOnRandomWindows) {
         std::vector<float> pred(c.x.size(), -7.0f), rsq(c.M, mark);
         rb::MREGR(c.x.data(), pred.data(), c.JFIRST, c.M, c.L, c.n, c.J, rsq.data(), ws);
         for (std::size_t q = 0; q < pred.size(); ++q)
-          ASSERT_TRUE(Same(wantPred[q], pred[q]))
+          ASSERT_TRUE(support::SameBits(wantPred[q], pred[q]))
               << c.Describe() << " " << Name(ws.isa) << " cell " << q << ": " << wantPred[q]
               << " vs " << pred[q];
         for (int i = 0; i < c.M; ++i)
-          ASSERT_TRUE(Same(wantRsq[i], rsq[i]))
+          ASSERT_TRUE(support::SameBits(wantRsq[i], rsq[i]))
               << c.Describe() << " " << Name(ws.isa) << " RSQ " << i;
       }
       ++compared;
@@ -190,7 +183,7 @@ TEST(FastVsPlain, PrincipalDirectionOnRandomWindows) {
         std::vector<float> y(c.M + 1, 5.0f);
         rb::ROBPRINC(c.x.data(), c.M, c.L, I1, I2, c.n, y.data(), ws);
         for (int i = 0; i <= c.M; ++i)
-          ASSERT_TRUE(Same(want[i], y[i]))
+          ASSERT_TRUE(support::SameBits(want[i], y[i]))
               << c.Describe() << " " << Name(ws.isa) << " Y(" << i + 1 << "): " << want[i]
               << " vs " << y[i];
       }
@@ -214,7 +207,7 @@ TEST(FastVsPlain, WinsorisationOfAllChannelsAtOnce) {
         for (int k = 0; k < c.n; ++k) row[k] = lanes[k * ld + i];
         rb::plain::VINZOR(c.n, row.data());
         for (int k = 0; k < c.n; ++k)
-          ASSERT_TRUE(Same(row[k], got[k * ld + i]))
+          ASSERT_TRUE(support::SameBits(row[k], got[k * ld + i]))
               << c.Describe() << " " << Name(isa) << " channel " << i << " position " << k;
       }
     }
@@ -262,12 +255,12 @@ TEST(FastVsPlain, EstimatorsWithTiesZerosAndNonFiniteValues) {
       }
     }
     const std::vector<float> xKeep = x, yKeep = y;
-    ASSERT_TRUE(Same(rb::plain::AMO(N, x.data()), rb::AMO(N, x.data(), work)))
+    ASSERT_TRUE(support::SameBits(rb::plain::AMO(N, x.data()), rb::AMO(N, x.data(), work)))
         << "style " << style << " N " << N;
     float want = 9.0f, got = 8.0f;
     rb::plain::ROBCORRCOEFF(N, x.data(), y.data(), want);
     rb::ROBCORRCOEFF(N, x.data(), y.data(), got, work);
-    ASSERT_TRUE(Same(want, got)) << "style " << style << " N " << N;
+    ASSERT_TRUE(support::SameBits(want, got)) << "style " << style << " N " << N;
     for (int i = 0; i < N; ++i) ASSERT_EQ(Bits(xKeep[i]), Bits(x[i]));
     for (int i = 0; i < N; ++i) ASSERT_EQ(Bits(yKeep[i]), Bits(y[i]));
   }

@@ -1,5 +1,6 @@
 // Robust regression of each channel of a window on the others, in its plain
 // form; the fast form is held to it bit for bit in fast_vs_plain_test.cpp.
+#include "bits.h"
 #include "mregr_plain.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +15,7 @@
 
 namespace {
 
-std::uint32_t Bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using support::Bits;
 
 float Sentinel() {
   const std::uint32_t u = 0x7fc0beefu;  // a NaN no computation produces

@@ -1,5 +1,6 @@
 // Robust principal direction of a window, in its plain form; the fast form is
 // held to it bit for bit in fast_vs_plain_test.cpp.
+#include "bits.h"
 #include "robprinc_plain.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,7 @@
 
 namespace {
 
-std::uint32_t Bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using support::Bits;
 
 double Norm(const std::vector<float>& y, int M) {
   double s = 0.0;

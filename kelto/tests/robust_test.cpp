@@ -1,5 +1,6 @@
 // Robust estimators and the heapsort beneath them, in their plain form; the
 // fast forms are held to the plain ones bit for bit in fast_vs_plain_test.cpp.
+#include "bits.h"
 #include "robust_plain.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@ namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-std::uint32_t Bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, sizeof u);
-  return u;
-}
+using support::Bits;
 
 // Element-wise bit equality, so that NaNs and signed zeros are compared too.
 void ExpectSameBits(const std::vector<float>& want, const std::vector<float>& got) {

@@ -1,4 +1,5 @@
 #include "console.h"
+#include "process.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,14 +9,12 @@
 #include <cstdio>
 #include <string>
 
-#include "child_process.h"
-
 namespace {
 
-using rt_test::ChildResult;
-using rt_test::Input;
-using rt_test::Output;
-using rt_test::RunChild;
+using support::RunResult;
+using support::Input;
+using support::Output;
+using support::RunChild;
 
 const std::string kEof24 = "runtime_tests: severe (24): end-of-file during read, unit 5, file stdin\n";
 
@@ -30,7 +29,7 @@ void ReadIntsReporting(int count) {
 }
 
 TEST(ConsoleRecords, RedirectedOutputKeepsTheControlCharacter) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::WriteFree("Nfour=" + rt::FreeInt(64));
     rt::WriteFree(" ");
     rt::WriteRecord("+ 1   10");
@@ -58,7 +57,7 @@ TEST(ConsoleRecords, FreeIntIsRightJustifiedIn12) {
 }
 
 TEST(ConsoleRecords, TerminalHidesControlAndOverwritesWithPlus) {
-  ChildResult r = RunChild(
+  RunResult r = RunChild(
       [] {
         rt::WriteFree("Banner");
         rt::WriteFree(" ");
@@ -76,7 +75,7 @@ TEST(ConsoleRecords, TerminalHidesControlAndOverwritesWithPlus) {
 TEST(ConsoleRecords, TerminalStartsANewLineAfterATypedAnswerToo) {
   // Standard input on the same terminal: no state of the cursor is kept, so a
   // record after a read starts a new line whatever the echo did.
-  ChildResult r = RunChild(
+  RunResult r = RunChild(
       [] {
         rt::WriteFree("Prompt = ?");
         int v = 0;
@@ -92,7 +91,7 @@ TEST(ConsoleRecords, TerminalStartsANewLineAfterATypedAnswerToo) {
 }
 
 TEST(ConsoleRecords, TerminalOutputWithInputFromAFile) {
-  ChildResult r = RunChild(
+  RunResult r = RunChild(
       [] {
         rt::WriteFree("Prompt = ?");
         int v = 0;
@@ -104,7 +103,7 @@ TEST(ConsoleRecords, TerminalOutputWithInputFromAFile) {
 }
 
 TEST(ConsoleRecords, WriteFailureOnStandardOutputIsFatal38) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     int fd = open("/dev/full", O_WRONLY);
     dup2(fd, STDOUT_FILENO);
     close(fd);
@@ -118,7 +117,7 @@ TEST(ConsoleRecords, WriteFailureOnStandardOutputIsFatal38) {
 }
 
 TEST(ConsoleRecords, WriteFailureAtTheNormalEndIsFatal38) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     int fd = open("/dev/full", O_WRONLY);
     dup2(fd, STDOUT_FILENO);
     close(fd);
@@ -129,7 +128,7 @@ TEST(ConsoleRecords, WriteFailureAtTheNormalEndIsFatal38) {
 }
 
 TEST(ConsoleReads, ReadErrorsAreReportedAndTheNextReadTakesANewLine) {
-  ChildResult r = RunChild([] { ReadIntsReporting(7); },
+  RunResult r = RunChild([] { ReadIntsReporting(7); },
                            "0\n"
                            "-3 junk\n"
                            "abc 5\n"
@@ -152,13 +151,13 @@ TEST(ConsoleReads, ReadErrorsAreReportedAndTheNextReadTakesANewLine) {
 }
 
 TEST(ConsoleReads, LastLineWithoutEndAndCrLfLines) {
-  ChildResult r = RunChild([] { ReadIntsReporting(3); }, "12\r\n\r\n13\r\n14");
+  RunResult r = RunChild([] { ReadIntsReporting(3); }, "12\r\n\r\n13\r\n14");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, " ok 12\n ok 13\n ok 14\n");
 }
 
 TEST(ConsoleReads, RealPairMaySpanLines) {
-  ChildResult r = RunChild(
+  RunResult r = RunChild(
       [] {
         for (int i = 0; i < 5; ++i) {
           float a = 0.0f;
@@ -187,7 +186,7 @@ TEST(ConsoleReads, RealPairMaySpanLines) {
 }
 
 TEST(ConsoleReads, DoubleTakesAnyNumberButNoNaNOrInfinity) {
-  ChildResult r = RunChild(
+  RunResult r = RunChild(
       [] {
         for (int i = 0; i < 5; ++i) {
           double v = -1.0;
@@ -202,7 +201,7 @@ TEST(ConsoleReads, DoubleTakesAnyNumberButNoNaNOrInfinity) {
 }
 
 TEST(ConsoleReads, EnterWaitConsumesOneWholeLine) {
-  ChildResult r = RunChild(
+  RunResult r = RunChild(
       [] {
         rt::WaitEnter();
         rt::WaitEnter();
@@ -226,7 +225,7 @@ TEST(ConsoleReads, EndOfInputIsFatal24AtEveryKindOfRead) {
       {"Enter wait after a read", "3\n", [] { int v; rt::ReadInt(v); rt::WaitEnter(); }},
   };
   for (const Case& c : cases) {
-    ChildResult r = RunChild([&] {
+    RunResult r = RunChild([&] {
       rt::WriteFree("before");
       c.body();
       rt::WriteFree("not reached");
@@ -239,7 +238,7 @@ TEST(ConsoleReads, EndOfInputIsFatal24AtEveryKindOfRead) {
 }
 
 TEST(ConsoleReads, EndOfInputOnATerminalEndsTheOpenLineFirst) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::WriteFree("Prompt = ?");
     rt::WaitEnter();
   }, "", Output::kTerminal);

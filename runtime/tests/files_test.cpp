@@ -1,4 +1,5 @@
 #include "files.h"
+#include "process.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
-
 namespace {
 
-using rt_test::ChildResult;
-using rt_test::RunChild;
+using support::RunResult;
+using support::RunChild;
 
 // A fresh folder per test, removed afterwards.
 class FilesTest : public ::testing::Test {
@@ -102,7 +101,7 @@ TEST_F(FilesTest, OpenFailuresOfAnInputFileAreFatalByCause) {
       {Path("folder"), 30, "open failure"},
   };
   for (const Case& c : cases) {
-    ChildResult r = RunChild([&] { rt::InputFile f(c.name); });
+    RunResult r = RunChild([&] { rt::InputFile f(c.name); });
     EXPECT_TRUE(r.exited) << c.name;
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.err, "runtime_tests: severe (" + std::to_string(c.status) + "): " + c.text + ", unit 1, file " +
@@ -114,7 +113,7 @@ TEST_F(FilesTest, OpenFailuresOfAnInputFileAreFatalByCause) {
 TEST_F(FilesTest, NameWithNulIsAFileNameError) {
   std::string name = Path("plain") + std::string(1, '\0') + "tail";
   Write("plain", "x\n");  // the part before the NUL exists: it must not be opened
-  ChildResult r = RunChild([&] { rt::InputFile f(name); });
+  RunResult r = RunChild([&] { rt::InputFile f(name); });
   EXPECT_EQ(r.status, 43);
   EXPECT_EQ(rt::InputFile::TryOpen(name), nullptr);
   r = RunChild([&] { rt::OutputFile f(name); });
@@ -130,7 +129,7 @@ TEST_F(FilesTest, DeniedAccessIsFatal9) {
   std::string locked = Write("locked", "x\n");
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-  ChildResult r = RunChild([&] {
+  RunResult r = RunChild([&] {
     DropPrivileges();
     rt::InputFile f(locked);
   });
@@ -150,7 +149,7 @@ TEST_F(FilesTest, DeniedAccessIsFatal9) {
 
 TEST_F(FilesTest, ReadFailureMidFileIsFatal39) {
   // Reading /proc/self/mem from offset 0 fails with EIO.
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::InputFile f("/proc/self/mem");
     std::string line;
     f.ReadLine(line);
@@ -189,7 +188,7 @@ TEST_F(FilesTest, OutputFileFailuresAreFatal) {
       {Path(std::string(5000, 'n')), 43, "file name specification error"},
   };
   for (const Case& c : cases) {
-    ChildResult r = RunChild([&] { rt::OutputFile f(c.name); });
+    RunResult r = RunChild([&] { rt::OutputFile f(c.name); });
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(r.err, "runtime_tests: severe (" + std::to_string(c.status) + "): " + c.text + ", unit 1, file " +
                          c.name + "\n");
@@ -197,7 +196,7 @@ TEST_F(FilesTest, OutputFileFailuresAreFatal) {
 }
 
 TEST_F(FilesTest, WriteFailureOfTheOutputFileIsFatal38) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::OutputFile out("/dev/full");
     out.WriteLine("x");
     out.Close();

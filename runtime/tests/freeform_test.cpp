@@ -1,3 +1,4 @@
+#include "bits.h"
 #include "freeform.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +71,7 @@ TEST(ParseInt, RefusesEverythingElse) {
   }
 }
 
-std::uint32_t Bits(float f) {
-  std::uint32_t b;
-  std::memcpy(&b, &f, sizeof b);
-  return b;
-}
+using support::Bits;
 
 TEST(ParseFloat, AcceptsTheUsualFormsAndTheDExponent) {
   struct Case {

@@ -1,3 +1,4 @@
+#include "process.h"
 #include "runtime.h"
 
 #include <sys/resource.h>
@@ -11,18 +12,17 @@
 #include <new>
 #include <string>
 
-#include "child_process.h"
 #include "console.h"
 
 namespace {
 
-using rt_test::ChildResult;
-using rt_test::Input;
-using rt_test::Output;
-using rt_test::RunChild;
+using support::RunResult;
+using support::Input;
+using support::Output;
+using support::RunChild;
 
 TEST(Stop, WritesTheStopTextAsAPlainLineAndExitsZero) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::WriteFree("Number of series must be => 3 !");
     rt::StopProgram();
   });
@@ -37,7 +37,7 @@ TEST(Stop, WritesTheStopTextAsAPlainLineAndExitsZero) {
 }
 
 TEST(Stop, OnATerminalTheStopTextTakesALineOfItsOwn) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::WriteFree("Press <Enter> to terminate...");
     rt::StopProgram();
   }, "", Output::kTerminal);
@@ -71,7 +71,7 @@ TEST(Fatal, ReportsOneLineOnStandardErrorAndExitsWithTheNumber) {
        "runtime_tests: severe (179): Cannot allocate array - overflow on array size calculation.\n"},
   };
   for (const Case& c : cases) {
-    ChildResult r = RunChild([&] {
+    RunResult r = RunChild([&] {
       rt::WriteFree("before");
       c.raise();
     });
@@ -97,7 +97,7 @@ TEST(CheckedSqrt, NegativeArgumentEndsTheProcessWithStatus3) {
   EXPECT_TRUE(std::signbit(rt::CheckedSqrt(-0.0)));
   EXPECT_TRUE(std::isnan(rt::CheckedSqrt(std::nan(""))));
   EXPECT_TRUE(std::isinf(rt::CheckedSqrt(INFINITY)));
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::WriteFree("before");
     volatile double x = -1e-300;
     rt::CheckedSqrt(x);
@@ -116,7 +116,7 @@ TEST(Alloc, ZeroedArraysWithinThe32BitByteLimit) {
     std::int64_t count;
   } too_big[] = {{true, 1073741824}, {false, 1073741824}, {true, -1}, {true, INT64_MAX}, {false, INT64_MIN}};
   for (const Case& c : too_big) {
-    ChildResult r = RunChild([&] { c.reals ? (void)rt::AllocReals(c.count) : (void)rt::AllocInts(c.count); });
+    RunResult r = RunChild([&] { c.reals ? (void)rt::AllocReals(c.count) : (void)rt::AllocInts(c.count); });
     EXPECT_EQ(r.status, 179) << c.count;
     EXPECT_EQ(r.err, "runtime_tests: severe (179): Cannot allocate array - overflow on array size calculation.\n");
   }
@@ -136,7 +136,7 @@ void LimitAddressSpace() {
 TEST(Alloc, FailedAllocationIsFatal41) {
   if (!kAddressLimitUsable) GTEST_SKIP() << "address-space limit conflicts with the sanitizer";
   // The largest array the size check lets through (just under 4 GiB).
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     LimitAddressSpace();
     rt::AllocReals(1073741823);
   });
@@ -154,7 +154,7 @@ TEST(Alloc, FailedAllocationIsFatal41) {
 }
 
 TEST(InstallRuntime, FloatingPointNeverTrapsAndRoundsToNearest) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     std::fesetround(FE_UPWARD);
     feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
     rt::InstallRuntime();
@@ -175,7 +175,7 @@ TEST(InstallRuntime, FloatingPointNeverTrapsAndRoundsToNearest) {
 }
 
 TEST(InstallRuntime, ClosedPipeOnStandardOutputIsFatal38) {
-  ChildResult r = RunChild([] {
+  RunResult r = RunChild([] {
     rt::InstallRuntime();
     int p[2];
     if (pipe(p) != 0) std::_Exit(99);

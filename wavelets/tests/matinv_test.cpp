@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "matinv.h"
 
 namespace {
@@ -183,18 +184,7 @@ std::vector<float> MakeMatrix(int n, int kind, std::mt19937& gen) {
   return a;
 }
 
-// Equal bit patterns, any NaN equal to any NaN.
-::testing::AssertionResult SameBits(const std::vector<float>& got, const std::vector<float>& want) {
-  for (std::size_t e = 0; e < want.size(); ++e) {
-    std::uint32_t g, w;
-    std::memcpy(&g, &got[e], sizeof g);
-    std::memcpy(&w, &want[e], sizeof w);
-    if (g != w && !(std::isnan(got[e]) && std::isnan(want[e]))) {
-      return ::testing::AssertionFailure() << "element " << e << ": " << got[e] << " vs " << want[e];
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using support::SameBits;
 
 // The MATRINV with kept work storage against MATRINV, bit for bit, on
 // thousands of matrices of every kind, with one work storage for every order.

@@ -1,7 +1,6 @@
 // Filter set-up, the periodic step, the pyramid and the Haar transform.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
 
 #include <cmath>
 #include <cstdint>
@@ -11,17 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
+#include "process.h"
 #include "pwt.h"
 
 namespace {
 
 const int kOrders[] = {4, 6, 8, 10, 12, 14, 16, 18, 20, 108, 110, 112, 114, 116, 118, 120};
 
-std::uint32_t Bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+using support::Bits;
 
 std::vector<float> RandomVector(int n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -120,40 +117,16 @@ TEST(Pwtset, NonPositiveOrderAnd100CopyNothing) {
   }
 }
 
-// Runs PWTSET in a child whose standard output goes to a pipe; returns what
-// it wrote and its exit status.
-std::string StopOutput(int order, int& status) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
-    int wavord = order;
-    wv::PWTSET(wavord);
-    _exit(99);  // PWTSET returned: no stop
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  ssize_t got;
-  while ((got = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(got));
-  close(fds[0]);
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  return out;
-}
-
 TEST(Pwtset, OrderWithoutTableStops) {
   for (int order : {2, 7, 102, 22, 121}) {
-    int status = -1;
-    const std::string out = StopOutput(order, status);
-    EXPECT_EQ(status, 0) << order;
+    const support::RunResult r = support::RunChild([order] {
+      int wavord = order;
+      wv::PWTSET(wavord);
+      std::_Exit(99);  // PWTSET returned: no stop
+    });
+    EXPECT_EQ(r.status, 0) << order;
     // The text names the letter n, not the order.
-    EXPECT_EQ(out, "unimplemented value n in pwtset\n") << order;
+    EXPECT_EQ(r.out, "unimplemented value n in pwtset\n") << order;
   }
 }
 

@@ -13,31 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "bits.h"
 #include "rsvd.h"
 
 namespace {
 
 using Matrix = std::vector<float>;  // column-major
 
-std::uint32_t Bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+using support::Bits;
 
-// Equal bit patterns, element by element; any NaN equals any NaN. (Which NaN
-// an operation on two NaNs passes on depends on the order in which the
-// compiler puts the operands of a sum or product, so the sign and payload of
-// a NaN are not part of a result; the output shows every NaN alike.)
-::testing::AssertionResult SameBits(const float* got, const float* want, int count, const char* what) {
-  for (int e = 0; e < count; ++e) {
-    if (Bits(got[e]) != Bits(want[e]) && !(std::isnan(got[e]) && std::isnan(want[e]))) {
-      return ::testing::AssertionFailure()
-             << what << " element " << e << ": " << got[e] << " vs " << want[e];
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
+using support::SameBits;
 
 // One test matrix of order n of a kind chosen by `kind`.
 Matrix MakeMatrix(int n, int kind, std::mt19937& gen) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bits.h"
 #include "rsvd.h"
 
 namespace {
@@ -70,11 +71,7 @@ void ExpectDecomposition(const Svd& d, const std::vector<float>& rows, double to
   }
 }
 
-std::uint32_t Bits(float x) {
-  std::uint32_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
+using support::Bits;
 
 std::vector<float> Identity(int n) {
   std::vector<float> e(static_cast<std::size_t>(n * n), 0.0f);

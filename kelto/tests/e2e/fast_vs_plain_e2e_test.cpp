@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "e2e_util.h"
+#include "process.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct Outputs {
   std::string out, dat;
 };
 
-Outputs RunIn(const char* binary, const e2e::TempDir& dir, const std::string& answers) {
-  const e2e::RunResult r = e2e::Run(binary, dir.path(), answers, 600);
+Outputs RunIn(const char* binary, const support::TempDir& dir, const std::string& answers) {
+  const support::RunResult r = support::Run(binary, dir.path(), answers, {600});
   EXPECT_TRUE(r.exited) << binary << ": signal " << r.signal << (r.timedOut ? " (timed out)" : "");
   EXPECT_EQ(r.status, 0) << binary;
   EXPECT_EQ(r.err, "") << binary;
@@ -32,11 +32,11 @@ class ReferenceRun : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ReferenceRun, PlainFormReproducesTheReference) {
   const std::string ref = kReference + GetParam() + "/";
-  e2e::TempDir dir;
-  e2e::CopyFiles(ref + "input", dir.path());
-  const Outputs plain = RunIn(KELTO_PLAIN_BIN, dir, e2e::ReadFile(ref + "answers.txt"));
-  EXPECT_EQ(plain.out, e2e::ReadFile(ref + "kelto.stdout"));
-  EXPECT_EQ(plain.dat, e2e::ReadFile(ref + "Kelto.dat"));
+  support::TempDir dir;
+  support::CopyFiles(ref + "input", dir.path());
+  const Outputs plain = RunIn(KELTO_PLAIN_BIN, dir, support::ReadFile(ref + "answers.txt"));
+  EXPECT_EQ(plain.out, support::ReadFile(ref + "kelto.stdout"));
+  EXPECT_EQ(plain.dat, support::ReadFile(ref + "Kelto.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ReferenceRun,
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, ReferenceRun,
 
 // Series sharing a component, with noise and, where asked, spikes; `special`
 // series are replaced by a constant (a zero range in the normalisation).
-void WriteSeries(const e2e::TempDir& dir, int count, int length, unsigned seed, bool spikes,
+void WriteSeries(const support::TempDir& dir, int count, int length, unsigned seed, bool spikes,
                  const std::vector<int>& constant = {}) {
   std::mt19937 gen(seed);
   std::normal_distribution<double> nd(0.0, 1.0);
@@ -82,7 +82,7 @@ class GeneratedRun : public ::testing::TestWithParam<Generated> {};
 
 TEST_P(GeneratedRun, FastAndPlainWriteTheSameBytes) {
   const Generated& g = GetParam();
-  e2e::TempDir fastDir, plainDir;
+  support::TempDir fastDir, plainDir;
   WriteSeries(fastDir, g.series, g.length, 17u + unsigned(g.series), g.spikes, g.constant);
   WriteSeries(plainDir, g.series, g.length, 17u + unsigned(g.series), g.spikes, g.constant);
   const Outputs plain = RunIn(KELTO_PLAIN_BIN, plainDir, g.answers);

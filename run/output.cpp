@@ -3,8 +3,8 @@
 #include "console.h"
 #include "edit.h"
 #include "files.h"
-#include "frame.h"
 #include "matrix.h"
+#include "output.h"
 #include "pwt.h"
 
 namespace agg {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "frame.h"
+#include "levels.h"
 #include "ivra_passes.h"
 #include "matrix.h"
 

@@ -10,17 +10,13 @@
 #include <random>
 #include <vector>
 
-#include "frame.h"
+#include "bits.h"
+#include "sliding_range.h"
+#include "sliding_range_plain.h"
 
 namespace {
 
-bool SameBits(float a, float b) {
-  if (std::isnan(a) && std::isnan(b)) return true;  // every NaN prints alike
-  std::uint32_t x, y;
-  std::memcpy(&x, &a, 4);
-  std::memcpy(&y, &b, 4);
-  return x == y;
-}
+using support::SameBits;
 
 std::vector<float> MakeSeries(std::mt19937& gen, int Leng, int kind) {
   const float inf = std::numeric_limits<float>::infinity();
@@ -40,18 +36,24 @@ std::vector<float> MakeSeries(std::mt19937& gen, int Leng, int kind) {
   return x;
 }
 
+// With the queues for every window length (scanLwin 0), and as the programs
+// run it (short windows scanned); one work storage for every series, as the
+// normalisation phase keeps it.
 TEST(SlidingRange, FastFormEqualsTheWindowScan) {
   std::mt19937 gen(20261210);
+  for (const int scanLwin : {0, agg::RangeWork{}.scanLwin})
   for (int Leng : {1, 2, 3, 7, 64, 129, 300}) {
+    agg::RangeWork queues;
+    queues.scanLwin = scanLwin;
     for (int kind = 0; kind <= 4; ++kind) {
       const std::vector<float> work = MakeSeries(gen, Leng, kind);
       for (int Lwin = 1; Lwin <= Leng; Lwin += (Leng > 70 ? 13 : 1)) {
         std::vector<float> plain(work.size() + 4, 5.0f), fast(work.size() + 4, 5.0f);
-        agg::DivideBySlidingRange(Leng, Lwin, plain.data(), work.data());
-        agg::DivideBySlidingRangeFast(Leng, Lwin, fast.data(), work.data());
+        agg::plain::DivideBySlidingRange(Leng, Lwin, plain.data(), work.data());
+        agg::DivideBySlidingRange(Leng, Lwin, fast.data(), work.data(), queues);
         for (std::size_t k = 0; k < plain.size(); ++k) {
           ASSERT_TRUE(SameBits(plain[k], fast[k]))
-              << "Leng " << Leng << " Lwin " << Lwin << " kind " << kind << " k " << k + 1
+              << "scanLwin " << scanLwin << ", Leng " << Leng << " Lwin " << Lwin << " kind " << kind << " k " << k + 1
               << ": " << plain[k] << " vs " << fast[k];
         }
       }
@@ -75,17 +77,19 @@ TEST(SlidingRange, NaNDataTakeTheScanWhoseResultDependsOnWhereTheNaNStands) {
       {{1.0f, 2.0f, 3.0f, nan, 6.0f, 0.5f}, 2},
       {{4.0f, 1.0f, 2.0f, 3.0f, nan}, 4},
   };
+  agg::RangeWork queues;
+  queues.scanLwin = 0;
   for (const Case& c : cases) {
     const int Leng = static_cast<int>(c.work.size());
     std::vector<float> plain(c.work.size()), fast(c.work.size());
-    agg::DivideBySlidingRange(Leng, c.Lwin, plain.data(), c.work.data());
-    agg::DivideBySlidingRangeFast(Leng, c.Lwin, fast.data(), c.work.data());
+    agg::plain::DivideBySlidingRange(Leng, c.Lwin, plain.data(), c.work.data());
+    agg::DivideBySlidingRange(Leng, c.Lwin, fast.data(), c.work.data(), queues);
     for (int k = 0; k < Leng; ++k)
       EXPECT_TRUE(SameBits(plain[k], fast[k])) << "Lwin " << c.Lwin << " k " << k + 1;
   }
   // 1, NaN, 3, 2, 6 with Lwin 3: the windows (1, NaN, 3), (NaN, 3, 2), (3, 2, 6).
   std::vector<float> fast(5);
-  agg::DivideBySlidingRangeFast(5, 3, fast.data(), cases[1].work.data());
+  agg::DivideBySlidingRange(5, 3, fast.data(), cases[1].work.data(), queues);
   EXPECT_EQ(fast[0], 1.0f / 2.0f);
   EXPECT_TRUE(std::isnan(fast[3]));
   EXPECT_EQ(fast[4], 6.0f / 4.0f);

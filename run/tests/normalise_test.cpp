@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-#include "frame_capture.h"
+#include "bits.h"
 #include "matrix.h"
+#include "normalise.h"
+#include "process.h"
 #include "pwt.h"
 
 namespace {
@@ -37,10 +38,18 @@ Phase RunPhase(const std::vector<std::vector<float>>& rows, int Nfour, int Lwin,
   ph.AggCoef.assign(Nfour, 99.0f);
   ph.NormWork.assign(Nfour, 99.0f);
   ph.Cleared.assign(ph.SerCoef.size(), 99.0f);
-  ph.out = agg_test::CaptureStdout([&] {
+  // Both forms of the steps, with the same results bit for bit.
+  Phase plain = ph;
+  ph.out = support::CaptureStdout([&] {
     agg::NormaliseAndTransform(ph.run, ph.SerCoef.data(), ph.AggCoef.data(), ph.NormWork.data(),
-                               ph.Cleared.data());
+                               ph.Cleared.data(), agg::Forms::kFast);
   });
+  plain.out = support::CaptureStdout([&] {
+    agg::NormaliseAndTransform(plain.run, plain.SerCoef.data(), plain.AggCoef.data(),
+                               plain.NormWork.data(), plain.Cleared.data(), agg::Forms::kPlain);
+  });
+  EXPECT_TRUE(support::SameBits(ph.SerCoef, plain.SerCoef, "SerCoef"));
+  EXPECT_EQ(ph.out, plain.out);
   return ph;
 }
 

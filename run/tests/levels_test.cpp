@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frame.h"
-#include "frame_capture.h"
+#include "dialogue.h"
+#include "levels.h"
+#include "process.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ LoopRun RunLoop(int p, int Leng, int Lwin, int Lmin, int interval) {
   r.run.Nser = 3;
   r.AggCoef.assign(r.run.Nfour, 7.0f);
   const agg::ProgramTraits traits{{"banner"}, 10, interval, "out.dat"};
-  r.out = agg_test::CaptureStdout([&] {
+  r.out = support::CaptureStdout([&] {
     agg::LevelLoop(
         traits, r.run, r.AggCoef.data(), [&](const agg::Window& w) { r.visits.push_back({1, w}); },
         [&](const agg::Window& w) { r.visits.push_back({2, w}); });

@@ -5,7 +5,7 @@
 
 #include "console.h"
 #include "edit.h"
-#include "frame.h"
+#include "levels.h"
 #include "matrix.h"
 
 namespace agg {
@@ -65,6 +65,17 @@ void LevelLoop(const ProgramTraits& traits, RunParams& run, float* AggCoef, cons
     PassEnd(run, WinCount);
     run.LastLevel = j;
     run.LastLevelCount = WinCount;
+  }
+}
+
+void Project(const Window& w, int Nser, const float* d, const float* X, float* AggCoef) {
+  const wv::Vec dir{const_cast<float*>(d)};      // read only
+  const wv::Mat x{const_cast<float*>(X), Nser};  // read only
+  const wv::Vec agg{AggCoef};
+  for (int k = FirstPosition(w); k <= w.WinEnd; ++k) {
+    double s = 0.0;
+    for (int i = 1; i <= Nser; ++i) s = s + double(dir(i)) * double(x(i, k));
+    agg(k) = float(s);
   }
 }
 

@@ -1,0 +1,35 @@
+// "list" and the series files, read as the dialogue goes on (the parts of
+// the dialogue in dialogue.cpp that touch files).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogue.h"
+#include "files.h"
+
+namespace agg {
+
+// A name is the first 256 characters of its line of "list".
+constexpr std::size_t kNameLength = 256;
+
+// Opens "list" and counts its lines (every line counts, blank ones too); a
+// "list" that cannot be opened is the missing-list stop. The count is 64-bit:
+// one beyond the 32-bit range fails the size check of the names.
+std::unique_ptr<rt::InputFile> OpenList(std::int64_t& lines);
+
+// Reads the Nser names back from the start of "list".
+void ReadNames(rt::InputFile& list, int Nser, std::vector<std::string>& SerName);
+
+// Probe of series file 1 (SerName(1) as read, leading blanks included):
+// lowers Leng to the number of lines it holds after the skipped ones.
+void ProbeFirstFile(const std::string& name, RunParams& run);
+
+// Reads every series into its row of SerCoef (Nser by Nfour), up to Leng
+// values, with its report line; NRead(i) = the values read from file i.
+void ReadAllSeries(const ProgramTraits& traits, const RunParams& run, std::vector<std::string>& SerName,
+                   std::vector<int>& NRead, float* SerCoef);
+
+}  // namespace agg
