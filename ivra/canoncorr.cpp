@@ -21,16 +21,12 @@
 #include "lanes.h"
 #include "matrix.h"
 #include "runtime.h"
+#include "work.h"
 
 namespace cc {
 
 namespace {
 
-float* Fit(std::vector<float>& x, int rows, int cols) {
-  const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-  if (x.size() < size) x.resize(size);
-  return x.data();
-}
 
 // Series standing at position j+1 once series 1 and series k have changed
 // places (j = 1..N-1).
@@ -207,11 +203,11 @@ void Decompose(int count, int N, wv::SvdParts parts, float* a, float* s, float* 
 // decompositions side by side.
 void SymmetricRoots(int count, int N, const float* A, float* R, CanonWork& work) {
   const std::size_t size = static_cast<std::size_t>(N) * static_cast<std::size_t>(N);
-  float* const w = Fit(work.w, count * N, N);
-  float* const sv = Fit(work.sv, count, N);
-  float* const su = Fit(work.su, count * N, N);
-  float* const t = Fit(work.st, N, N);
-  float* const ut = Fit(work.sut, N, N);
+  float* const w = wv::Grow(work.w, std::size_t(count * N) * std::size_t(N));
+  float* const sv = wv::Grow(work.sv, std::size_t(count) * std::size_t(N));
+  float* const su = wv::Grow(work.su, std::size_t(count * N) * std::size_t(N));
+  float* const t = wv::Grow(work.st, std::size_t(N) * std::size_t(N));
+  float* const ut = wv::Grow(work.sut, std::size_t(N) * std::size_t(N));
   std::copy(A, A + count * size, w);
 
   Decompose(count, N, wv::SvdParts::kU, w, sv, su, work);
@@ -268,16 +264,16 @@ void CANONCORRBatch(int count, const float* const* CovMat, int N, float* const* 
   if (m <= 0 || count <= 0) return;
   const int problems = count * N;
   const std::size_t mm2 = static_cast<std::size_t>(m) * static_cast<std::size_t>(m);
-  float* const s22inv = Fit(work.s22inv, problems * m, m);
-  float* const s22isq = Fit(work.s22isq, problems * m, m);
-  float* const s12 = Fit(work.s12, 1, m);
-  float* const s21 = Fit(work.s21, m, 1);
-  float* const t1 = Fit(work.t1, m, 1);
-  float* const t2 = Fit(work.t2, m, 1);
-  float* const t3 = Fit(work.t3, m, m);
-  float* const mm = Fit(work.mm, problems * m, m);
-  float* const s = Fit(work.s, problems, m);
-  float* const u = Fit(work.u, problems * m, m);
+  float* const s22inv = wv::Grow(work.s22inv, std::size_t(problems * m) * std::size_t(m));
+  float* const s22isq = wv::Grow(work.s22isq, std::size_t(problems * m) * std::size_t(m));
+  float* const s12 = wv::Grow(work.s12, std::size_t(1) * std::size_t(m));
+  float* const s21 = wv::Grow(work.s21, std::size_t(m) * std::size_t(1));
+  float* const t1 = wv::Grow(work.t1, std::size_t(m) * std::size_t(1));
+  float* const t2 = wv::Grow(work.t2, std::size_t(m) * std::size_t(1));
+  float* const t3 = wv::Grow(work.t3, std::size_t(m) * std::size_t(m));
+  float* const mm = wv::Grow(work.mm, std::size_t(problems * m) * std::size_t(m));
+  float* const s = wv::Grow(work.s, std::size_t(problems) * std::size_t(m));
+  float* const u = wv::Grow(work.u, std::size_t(problems * m) * std::size_t(m));
 
   // The blocks of the matrix with series 1 and series k exchanged are read in
   // place: position 1 is series k, position j+1 series Other(k, j). Each S22

@@ -9,6 +9,7 @@
 #include "matrix.h"
 #include "moment_lanes.h"
 #include "rsvd.h"
+#include "work.h"
 
 namespace ivra {
 
@@ -66,15 +67,15 @@ void SecondMoments(const float* X, int Nser, int WinStart, int WinEnd, int WinCo
     // Too many products to keep: each window's sums straight from X.
     mp.Forget();
     if (work.column.size() < static_cast<std::size_t>(Nser)) work.column.resize(static_cast<std::size_t>(Nser));
-    moments::AddProducts(work.avx2, X, Nser, WinStart, WinEnd, sums, work.column.data());
+    moments::AddProducts(work.isa, X, Nser, WinStart, WinEnd, sums, work.column.data());
   } else {
     KeepProducts(X, Nser, WinStart, WinEnd, width, mp);
     // Each element's sum over the positions in ascending order: the slots
     // from WinStart's to the end of the ring, then from its start.
     const int first = WinStart % mp.capacity;
     const int run = count < mp.capacity - first ? count : mp.capacity - first;
-    moments::AddSlots(work.avx2, mp.slots.data(), width, first, run, sums);
-    if (run < count) moments::AddSlots(work.avx2, mp.slots.data(), width, 0, count - run, sums);
+    moments::AddSlots(work.isa, mp.slots.data(), width, first, run, sums);
+    if (run < count) moments::AddSlots(work.isa, mp.slots.data(), width, 0, count - run, sums);
   }
 
   const wv::Mat c{WinCov, Nser};
@@ -122,11 +123,6 @@ void WindowMoments(const agg::Window& w, int Nser, const float* X, float* WinCov
   Copy(WinCov, Nser * Nser, WinCovWork);
 }
 
-template <class T>
-void FitSize(std::vector<T>& x, std::size_t size) {
-  if (x.size() < size) x.resize(size);
-}
-
 // Adds the window and its moments to the batch `q`, which has room for
 // `windows` windows of `usize` floats in u and `ssize` in s each; true when
 // the batch is due: full, or the level's last window has come.
@@ -134,9 +130,9 @@ bool Enqueue(PassWork::Pending& q, const agg::Window& w, const float* WinCov, in
              std::size_t usize, std::size_t ssize) {
   const std::size_t size = static_cast<std::size_t>(Nser) * static_cast<std::size_t>(Nser);
   const std::size_t room = static_cast<std::size_t>(windows);
-  FitSize(q.a, room * size);
-  FitSize(q.u, room * usize);
-  FitSize(q.s, room * ssize);
+  wv::Grow(q.a, room * size);
+  wv::Grow(q.u, room * usize);
+  wv::Grow(q.s, room * ssize);
   Copy(WinCov, Nser * Nser, q.a.data() + q.windows.size() * size);
   q.windows.push_back(w);
   return q.windows.size() >= room || w.WinEnd >= w.LevRealEnd;

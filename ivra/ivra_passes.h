@@ -37,7 +37,7 @@ struct PassWork {
   MomentProducts products;
   std::vector<double> sums;  // the second-moment sums of a window
   std::vector<double> column;  // one column of X, widened
-  bool avx2 = wv::HasAvx2();  // the sums four at a time
+  wv::Isa isa = wv::BestIsa();  // kAvx2: the sums four at a time
   // Windows whose decompositions wait to be made side by side.
   struct Pending {
     std::vector<agg::Window> windows;

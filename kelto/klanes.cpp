@@ -1,7 +1,6 @@
 // Run-time choice between the baseline and the AVX2 build of the lane kernels.
 #include "klanes.h"
 
-#include "cpu.h"
 
 namespace rb {
 
@@ -21,23 +20,16 @@ namespace rb {
   void SignedColumnSums(const double* xc, int ld, int n, const double* sign, double* grad);    \
   }
 KLANES_DECLARE(sse2)
-#if defined(__x86_64__)
+#if defined(WA_AVX2_KERNELS)
 KLANES_DECLARE(avx2)
 #endif
 #undef KLANES_DECLARE
 
-Isa BestIsa() {
-#if defined(__x86_64__)
-  if (wv::HasAvx2()) return Isa::Avx2;
-#endif
-  return Isa::Baseline;
-}
-
 namespace klanes {
 
-#if defined(__x86_64__)
+#if defined(WA_AVX2_KERNELS)
 #define KLANES_CALL(fn, ...) \
-  (isa == Isa::Avx2 ? avx2::fn(__VA_ARGS__) : sse2::fn(__VA_ARGS__))
+  (isa == Isa::kAvx2 ? avx2::fn(__VA_ARGS__) : sse2::fn(__VA_ARGS__))
 #else
 #define KLANES_CALL(fn, ...) ((void)isa, sse2::fn(__VA_ARGS__))
 #endif

@@ -2,12 +2,11 @@
 // x86-64 build and an AVX2 build, chosen at run time. Both give the same bits.
 #pragma once
 
+#include "cpu.h"
+
 namespace rb {
 
-enum class Isa { Baseline, Avx2 };
-
-// The widest instruction set this processor runs.
-Isa BestIsa();
+using wv::Isa;
 
 namespace klanes {
 

@@ -20,6 +20,7 @@
 #include "mregr_plain.h"
 #include "robust.h"
 #include "search_constants.h"
+#include "work.h"
 
 namespace rb {
 
@@ -226,26 +227,26 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
   s.ld = (M + 3) / 4 * 4;
   s.dn = double(NWIN);
   const long nld = long(s.n) * s.ld, mld = long(s.m) * s.ld;
-  Grow(ws.xt, nld);
-  Grow(ws.xdn, nld);
-  Grow(ws.xw, nld);
-  Grow(ws.fit, nld);
-  Grow(ws.gall, long(M) * s.ld);
-  Grow(ws.g, long(s.m) * s.m);
-  Grow(ws.gi, long(s.m) * s.m);
-  Grow(ws.b, s.m);
-  Grow(ws.e, mld);
-  Grow(ws.sg, mld);
-  Grow(ws.ed, mld);
-  Grow(ws.sgd, mld);
-  Grow(ws.dd, 2 * mld);
-  Grow(ws.fd, s.ld);
-  Grow(ws.fs, 2 * s.ld);
-  Grow(ws.sgwork, 4L * s.m);
-  Grow(ws.yrow, s.n);
-  Grow(ws.fitrow, s.n);
-  Grow(ws.laneFlags, s.ld);
-  Grow(ws.lanes, M);
+  wv::Grow(ws.xt, std::size_t(nld));
+  wv::Grow(ws.xdn, std::size_t(nld));
+  wv::Grow(ws.xw, std::size_t(nld));
+  wv::Grow(ws.fit, std::size_t(nld));
+  wv::Grow(ws.gall, std::size_t(long(M) * s.ld));
+  wv::Grow(ws.g, std::size_t(long(s.m) * s.m));
+  wv::Grow(ws.gi, std::size_t(long(s.m) * s.m));
+  wv::Grow(ws.b, std::size_t(s.m));
+  wv::Grow(ws.e, std::size_t(mld));
+  wv::Grow(ws.sg, std::size_t(mld));
+  wv::Grow(ws.ed, std::size_t(mld));
+  wv::Grow(ws.sgd, std::size_t(mld));
+  wv::Grow(ws.dd, std::size_t(2 * mld));
+  wv::Grow(ws.fd, std::size_t(s.ld));
+  wv::Grow(ws.fs, std::size_t(2 * s.ld));
+  wv::Grow(ws.sgwork, std::size_t(4L * s.m));
+  wv::Grow(ws.yrow, std::size_t(s.n));
+  wv::Grow(ws.fitrow, std::size_t(s.n));
+  wv::Grow(ws.laneFlags, std::size_t(s.ld));
+  wv::Grow(ws.lanes, std::size_t(M));
 
   const int J = JSTART;
   Starts(X, J, s, ws);

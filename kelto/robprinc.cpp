@@ -13,6 +13,7 @@
 #include "robprinc_plain.h"
 #include "rsvd.h"
 #include "search_constants.h"
+#include "work.h"
 
 namespace rb {
 
@@ -51,21 +52,21 @@ void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y, Wor
   const int ld = (M + 3) / 4 * 4;
   const Data d{M, N, ld, double(N)};
   const long nld = long(N) * ld;
-  Grow(ws.xt, nld);
-  Grow(ws.xw, nld);
-  Grow(ws.xr, long(M) * N);
-  Grow(ws.macc, long(M) * ld);
-  Grow(ws.secMomLd, long(M) * ld);
-  Grow(ws.secMom, long(M) * M);
-  Grow(ws.svU, long(M) * M);
-  Grow(ws.svS, M);
-  Grow(ws.dir, M);
-  Grow(ws.grad, M);
-  Grow(ws.tang, M);
-  Grow(ws.dirD, M);
-  Grow(ws.yD, M);
-  Grow(ws.gradD, ld);
-  Grow(ws.sign, N);
+  wv::Grow(ws.xt, std::size_t(nld));
+  wv::Grow(ws.xw, std::size_t(nld));
+  wv::Grow(ws.xr, std::size_t(long(M) * N));
+  wv::Grow(ws.macc, std::size_t(long(M) * ld));
+  wv::Grow(ws.secMomLd, std::size_t(long(M) * ld));
+  wv::Grow(ws.secMom, std::size_t(long(M) * M));
+  wv::Grow(ws.svU, std::size_t(long(M) * M));
+  wv::Grow(ws.svS, std::size_t(M));
+  wv::Grow(ws.dir, std::size_t(M));
+  wv::Grow(ws.grad, std::size_t(M));
+  wv::Grow(ws.tang, std::size_t(M));
+  wv::Grow(ws.dirD, std::size_t(M));
+  wv::Grow(ws.yD, std::size_t(M));
+  wv::Grow(ws.gradD, std::size_t(ld));
+  wv::Grow(ws.sign, std::size_t(N));
 
   // The window by positions (xt, xw) and by channels (xr).
   double* xc = ws.xt.data();

@@ -9,6 +9,7 @@
 #endif
 
 #include "robust_plain.h"
+#include "work.h"
 
 namespace rb {
 
@@ -167,9 +168,9 @@ double Median(int N, float* w, EstimatorWork& work) {
     if (N % 2 == 1) return double(w[N / 2]);
     return (double(w[N / 2 - 1]) + double(w[N / 2])) * 0.5;
   }
-  Grow(work.sel, N);
-  Grow(work.buf, N);
-  Grow(work.bucket, N);
+  wv::Grow(work.sel, std::size_t(N));
+  wv::Grow(work.buf, std::size_t(N));
+  wv::Grow(work.bucket, std::size_t(N));
   float* a = work.sel.data();
   for (int i = 0; i < N; ++i) a[i] = w[i];
   const float upper = RankValue(a, N, N / 2, work.buf.data(), work.bucket.data());
@@ -204,7 +205,7 @@ double Median(int N, float* w, EstimatorWork& work) {
 }  // namespace
 
 float AMO(int N, const float* X, EstimatorWork& work) {
-  Grow(work.w, N);
+  wv::Grow(work.w, std::size_t(N));
   float* w = work.w.data();
   for (int i = 0; i < N; ++i) w[i] = X[i];
   const double med = Median(N, w, work);
@@ -221,8 +222,8 @@ void ROBCORRCOEFF(int N, const float* X, const float* Y, float& R, EstimatorWork
   }
   const double a = 1.0 / double(sx);
   const double b = 1.0 / double(sy);
-  Grow(work.u, N);
-  Grow(work.v, N);
+  wv::Grow(work.u, std::size_t(N));
+  wv::Grow(work.v, std::size_t(N));
   float* U = work.u.data();
   float* V = work.v.data();
   for (int i = 0; i < N; ++i) {

@@ -20,11 +20,4 @@ struct EstimatorWork {
 float AMO(int N, const float* X, EstimatorWork& work);
 void ROBCORRCOEFF(int N, const float* X, const float* Y, float& R, EstimatorWork& work);
 
-// Grows v to at least `size` elements; never shrinks, so that a run of calls
-// allocates only while its sizes still grow.
-template <class T>
-void Grow(std::vector<T>& v, long size) {
-  if (long(v.size()) < size) v.resize(std::size_t(size));
-}
-
 }  // namespace rb

@@ -27,7 +27,7 @@ struct LaneSearch {
 };
 
 struct Workspace {
-  Isa isa = BestIsa();
+  Isa isa = wv::BestIsa();
   EstimatorWork est;
 
   // Window copies: n rows of ld lanes (raw, raw / n, winsorised).

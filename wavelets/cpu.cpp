@@ -2,12 +2,11 @@
 
 namespace wv {
 
-bool HasAvx2() {
-#if defined(__x86_64__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
+Isa BestIsa() {
+#if defined(WA_AVX2_KERNELS)
+  if (__builtin_cpu_supports("avx2")) return Isa::kAvx2;
 #endif
+  return Isa::kBaseline;
 }
 
 }  // namespace wv

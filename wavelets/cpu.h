@@ -1,9 +1,14 @@
-// What the processor runs, for the kernels chosen at run time.
+// The instruction sets of the kernels that are chosen at run time. Every such
+// kernel is built for every x86-64 and, where WA_AVX2_KERNELS is defined (the
+// build defines it on x86-64 and compiles the files named *_avx2.cpp with
+// AVX2 and without FMA), for AVX2 too; both give the same bits.
 #pragma once
 
 namespace wv {
 
-// True where the processor has AVX2 (always false off x86-64).
-bool HasAvx2();
+enum class Isa { kBaseline, kAvx2 };
+
+// The widest instruction set this processor runs that the kernels are built for.
+Isa BestIsa();
 
 }  // namespace wv

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "cpu.h"
+
 namespace wv {
 
 // A: MDIM rows declared, N + NEXTRA columns (destroyed / extra columns
@@ -16,11 +18,9 @@ void RSVD(float* A, int MDIM, int NDIM, int M, int N, int NEXTRA, int NU, int NV
 // Work storage of RSVDSquare: grown to the order when needed and kept by the
 // caller from call to call, so that a run of calls allocates nothing.
 struct RsvdWork {
-  RsvdWork();
   // Step 1 four matrices at a time, and the rotations of U four rows at a
-  // time, in AVX registers where the processor has AVX2; both ways give the
-  // same bits.
-  bool avx2;
+  // time, in AVX registers with kAvx2; both ways give the same bits.
+  Isa isa = BestIsa();
   std::vector<float> colnrm, rownrm, offdiag;
   std::vector<double> sums;
   // The plane rotations of the columns of U, recorded during the sweeps of

@@ -28,6 +28,7 @@
 #include "matrix.h"
 #include "rsvd.h"
 #include "rsvd_quad.h"
+#include "work.h"
 
 namespace wv {
 namespace {
@@ -621,12 +622,12 @@ void BackTransformV(const Square& p) {
 
 // Steps 4 and 5 for the decompositions in `live`, the reflectors of U in turn
 // across them.
-void SortAndBackTransform(const Square* p, const int* live, int count, bool avx2) {
+void SortAndBackTransform(const Square* p, const int* live, int count, Isa isa) {
   if (count == 0) return;
   const int n = p[live[0]].n;
   bool rotated = false;
-#if defined(WV_HAVE_AVX2_KERNELS)
-  if (avx2 && n >= 4) {
+#if defined(WA_AVX2_KERNELS)
+  if (isa == Isa::kAvx2 && n >= 4) {
     float* u[kBatch];
     const RsvdWork::Rotation* r[kBatch];
     int steps[kBatch];
@@ -640,7 +641,7 @@ void SortAndBackTransform(const Square* p, const int* live, int count, bool avx2
     rotated = true;
   }
 #else
-  (void)avx2;
+  (void)isa;
 #endif
   for (int c = 0; c < count && !rotated; ++c) ApplyRotations(p[live[c]]);
   for (int c = 0; c < count; ++c) Sort(p[live[c]]);
@@ -665,11 +666,6 @@ void FillNaN(const Square& p) {
   }
 }
 
-template <class T>
-T* Fit(std::vector<T>& x, int n) {
-  if (x.size() < static_cast<std::size_t>(n)) x.resize(static_cast<std::size_t>(n));
-  return x.data();
-}
 
 }  // namespace
 
@@ -681,10 +677,10 @@ void RSVDSquareBatch(int count, int N, SvdParts parts, float* const* A, float* c
   const std::size_t size = static_cast<std::size_t>(N) * static_cast<std::size_t>(N);
   for (int c0 = 0; c0 < count; c0 += kBatch) {
     const int batch = count - c0 < kBatch ? count - c0 : kBatch;
-    float* const colnrm = Fit(work.colnrm, batch * N);
-    float* const rownrm = Fit(work.rownrm, batch * N);
-    float* const offdiag = Fit(work.offdiag, batch * N);
-    double* const sums = Fit(work.sums, (batch > 4 ? batch : 4) * N);
+    float* const colnrm = Grow(work.colnrm, std::size_t(batch * N));
+    float* const rownrm = Grow(work.rownrm, std::size_t(batch * N));
+    float* const offdiag = Grow(work.offdiag, std::size_t(batch * N));
+    double* const sums = Grow(work.sums, std::size_t((batch > 4 ? batch : 4) * N));
     if (work.rotations.size() < static_cast<std::size_t>(batch)) work.rotations.resize(static_cast<std::size_t>(batch));
     Square p[kBatch];
     Diagonalisation d[kBatch];
@@ -716,10 +712,10 @@ void RSVDSquareBatch(int count, int N, SvdParts parts, float* const* A, float* c
     }
     // Groups of four (with AVX2) or two decompositions go through step 1
     // together, a last one alone.
-    lanes::F2* const m = reinterpret_cast<lanes::F2*>(Fit(work.pairs, 4 * N * N));
+    lanes::F2* const m = reinterpret_cast<lanes::F2*>(Grow(work.pairs, std::size_t(4 * N * N)));
     int paired = 0;
-#if defined(WV_HAVE_AVX2_KERNELS)
-    for (; work.avx2 && paired + 3 <= nlive; paired += 4) {
+#if defined(WA_AVX2_KERNELS)
+    for (; work.isa == Isa::kAvx2 && paired + 3 <= nlive; paired += 4) {
       float* a[4];
       float* cn[4];
       float* rn[4];
@@ -748,16 +744,8 @@ void RSVDSquareBatch(int count, int N, SvdParts parts, float* const* A, float* c
         live[nlive++] = b;
       }
     }
-    SortAndBackTransform(p, live, nlive, work.avx2);
+    SortAndBackTransform(p, live, nlive, work.isa);
   }
-}
-
-RsvdWork::RsvdWork() {
-#if defined(WV_HAVE_AVX2_KERNELS)
-  avx2 = HasAvx2();
-#else
-  avx2 = false;
-#endif
 }
 
 void RSVDSquare(float* A, int N, SvdParts parts, float* S, float* U, float* V, RsvdWork& work) {

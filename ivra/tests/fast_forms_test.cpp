@@ -185,12 +185,12 @@ TEST(FastForms, MatMulMatchesStepByStepForm) {
 // bound on their memory that some or all windows exceed (sums from X).
 TEST(FastForms, SecondMomentsOverSlidingAndJumpingWindows) {
   std::mt19937 gen(8);
-  for (const bool avx2 : {true, false})
+  for (const wv::Isa isa : {wv::BestIsa(), wv::Isa::kBaseline})
   for (const std::size_t bound : {std::size_t{8} << 20, std::size_t{20000}, std::size_t{0}}) {
     ivra::PassWork work;
-    work.avx2 = avx2 && work.avx2;
+    work.isa = isa;
     work.productBytes = bound;
-    SCOPED_TRACE(std::string(work.avx2 ? "AVX2" : "baseline") + ", bound " + std::to_string(bound));
+    SCOPED_TRACE(std::string(isa == wv::Isa::kAvx2 ? "AVX2" : "baseline") + ", bound " + std::to_string(bound));
     for (int n : {1, 2, 3, 6, 7, 12}) {
       Matrix x = Series(n, 300, 7, gen);
       const Matrix y = Series(n, 300, 0, gen);

@@ -28,13 +28,13 @@ namespace {
 
 using support::Bits;
 
-std::vector<rb::Isa> Isas() {
-  std::vector<rb::Isa> isas = {rb::Isa::Baseline};
-  if (rb::BestIsa() == rb::Isa::Avx2) isas.push_back(rb::Isa::Avx2);
+std::vector<wv::Isa> Isas() {
+  std::vector<wv::Isa> isas = {wv::Isa::kBaseline};
+  if (wv::BestIsa() == wv::Isa::kAvx2) isas.push_back(wv::Isa::kAvx2);
   return isas;
 }
 
-const char* Name(rb::Isa isa) { return isa == rb::Isa::Avx2 ? "avx2" : "baseline"; }
+const char* Name(wv::Isa isa) { return isa == wv::Isa::kAvx2 ? "avx2" : "baseline"; }
 
 enum class Kind { Normal, Outliers, HeavyTails, ExactRelation, ZeroChannel, Constant, Ties,
                   NonFinite, Count };
@@ -199,7 +199,7 @@ TEST(FastVsPlain, WinsorisationOfAllChannelsAtOnce) {
     std::vector<float> lanes(std::size_t(c.n) * ld, 0.0f);
     for (int k = 0; k < c.n; ++k)
       for (int i = 0; i < c.M; ++i) lanes[k * ld + i] = c.x[std::size_t(c.J - 1 + k) * c.M + i];
-    for (rb::Isa isa : Isas()) {
+    for (wv::Isa isa : Isas()) {
       std::vector<float> got = lanes;
       rb::klanes::Vinzor(isa, got.data(), ld, c.n, double(c.n));
       for (int i = 0; i < c.M; ++i) {

@@ -131,9 +131,9 @@ TEST(RsvdSquare, SingleCallsMatchRsvdBitForBit) {
 TEST(RsvdSquare, BatchesMatchRsvdBitForBit) {
   std::mt19937 gen(77);
   wv::RsvdWork work;
-  const bool avx2 = work.avx2;
+  const wv::Isa best = work.isa;
   for (int trial = 0; trial < 240; ++trial) {
-    work.avx2 = avx2 && trial % 2 == 0;
+    work.isa = trial % 2 == 0 ? best : wv::Isa::kBaseline;
     const int n = 1 + trial / 2 % 12;
     const int count = 1 + static_cast<int>(gen() % 40);
     const wv::SvdParts parts = trial / 24 % 2 ? wv::SvdParts::kU : wv::SvdParts::kFirstColumnOfU;
@@ -155,7 +155,7 @@ TEST(RsvdSquare, BatchesMatchRsvdBitForBit) {
     const int ucount = parts == wv::SvdParts::kFirstColumnOfU ? n : n * n;
     for (int c = 0; c < count; ++c) {
       SCOPED_TRACE("trial " + std::to_string(trial) + ", problem " + std::to_string(c) +
-                   (work.avx2 ? ", AVX2" : ""));
+                   (work.isa == wv::Isa::kAvx2 ? ", AVX2" : ""));
       EXPECT_TRUE(SameBits(s[c].data(), want[c].s.data(), n, "S"));
       EXPECT_TRUE(SameBits(u[c].data(), want[c].u.data(), ucount, "U"));
     }
