@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "console.h"
-#include "matinv.h"
+#include "matinv_plain.h"
 #include "matrix.h"
-#include "rsvd.h"
+#include "rsvd_plain.h"
 #include "runtime.h"
 
 namespace cc::plain {
@@ -57,7 +57,7 @@ void MATSQR(int N, const float* A, float* R) {
   std::vector<float> v = Reals(N, N);
   std::vector<float> t = Reals(N, N);
 
-  wv::RSVD(w.data(), N, N, N, N, 0, N, N, s.data(), u.data(), v.data());
+  wv::plain::RSVD(w.data(), N, N, N, N, 0, N, N, s.data(), u.data(), v.data());
 
   const wv::Mat W{w.data(), N};
   const wv::Mat U{u.data(), N};
@@ -122,7 +122,7 @@ void CANONCORR(const float* CovMat, int N, float* CanWeights, float* CanCorr2) {
     for (int j = 1; j <= m; ++j) {
       for (int i = 1; i <= m; ++i) S22(i, j) = P(i + 1, j + 1);
     }
-    wv::MATRINV(m, s22.data(), s22inv.data());
+    wv::plain::MATRINV(m, s22.data(), s22inv.data());
     for (int j = 1; j <= m; ++j) S12(1, j) = P(1, j + 1);
     for (int i = 1; i <= m; ++i) S21(i, 1) = P(i + 1, 1);
     MATSQR(m, s22inv.data(), s22isq.data());
@@ -132,7 +132,7 @@ void CANONCORR(const float* CovMat, int N, float* CanWeights, float* CanCorr2) {
     MATMUL(t2.data(), m, 1, s12.data(), 1, m, t3.data());
     MATMUL(t3.data(), m, m, s22isq.data(), m, m, mm.data());
 
-    wv::RSVD(mm.data(), m, m, m, m, 0, m, m, s.data(), u.data(), v.data());
+    wv::plain::RSVD(mm.data(), m, m, m, m, 0, m, m, s.data(), u.data(), v.data());
     corr2(k) = s[0];
 
     for (int i = 1; i <= m; ++i) {

@@ -7,6 +7,7 @@
 #include "canoncorr.h"
 #include "matrix.h"
 #include "rsvd.h"
+#include "rsvd_plain.h"
 
 namespace ivra::plain {
 
@@ -62,7 +63,7 @@ void AggregateWindow(const agg::Window& w, int Nser, const float* CanVar, float*
                      float* WinCovWork, float* CanVec, float* SvdU, float* SvdV, float* AggCoef) {
   SecondMoments(CanVar, Nser, w.WinStart, w.WinEnd, w.WinCount, WinCov);
   Copy(WinCov, Nser * Nser, WinCovWork);
-  wv::RSVD(WinCovWork, Nser, Nser, Nser, Nser, 0, Nser, Nser, CanVec, SvdU, SvdV);
+  wv::plain::RSVD(WinCovWork, Nser, Nser, Nser, Nser, 0, Nser, Nser, CanVec, SvdU, SvdV);
 
   agg::Project(w, Nser, SvdU, CanVar, AggCoef);
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "matinv.h"
+#include "matinv_plain.h"
 #include "matrix.h"
 #include "robust_plain.h"
 #include "runtime.h"
@@ -195,7 +195,7 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
       for (int l = 1; l < j; ++l) G(l, j) = G(j, l);
 
     // 4. Least-squares start, on the inverse as delivered (singular or not).
-    wv::MATRINV(m, gBuf.data(), giBuf.data());
+    wv::plain::MATRINV(m, gBuf.data(), giBuf.data());
     for (int j = 1; j <= m; ++j) {
       double s = 0.0;
       for (int l = 1; l <= m; ++l) s += double(GI(j, l)) * double(B(l));

@@ -11,7 +11,7 @@
 
 #include "matrix.h"
 #include "robust_plain.h"
-#include "rsvd.h"
+#include "rsvd_plain.h"
 #include "runtime.h"
 #include "search_constants.h"
 
@@ -104,7 +104,7 @@ void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y,
   }
 
   // 3. Start from the leading left singular vector, sign as delivered.
-  wv::RSVD(secMomBuf.data(), M, M, M, M, 0, M, M, svSBuf.data(), svUBuf.data(), svVBuf.data());
+  wv::plain::RSVD(secMomBuf.data(), M, M, M, M, 0, M, M, svSBuf.data(), svUBuf.data(), svVBuf.data());
   for (int i = 1; i <= M; ++i) dir(i) = svU(i, 1);
   int it = 0;
 

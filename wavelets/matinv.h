@@ -1,17 +1,10 @@
-// Matrix inversion by Gauss-Jordan elimination with pivot search along rows.
+// Matrix inversion as the programs run it: bit for bit the plain MATRINV
+// (matinv_plain.h), in work storage the caller keeps.
 #pragma once
 
 #include <vector>
 
 namespace wv {
-
-// Inverts the N by N matrix A in place. On return N holds the number of pivot
-// steps completed (the order after a full inversion); a zero pivot row stops
-// early and leaves A partly reduced. IPERM: N ints of work.
-void INVRSM(float* A, int& N, int* IPERM);
-
-// AINV = inverse of A (A unchanged), through INVRSM on a copy; no status.
-void MATRINV(int N, const float* A, float* AINV);
 
 // Work storage of the MATRINV below, kept by the caller from call to call.
 struct MatInvWork {

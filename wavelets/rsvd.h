@@ -1,5 +1,6 @@
-// Singular value decomposition A = U diag(S) V^T of an M by N single-precision
-// matrix (M >= N) by Householder bidiagonalisation and implicit-shift QR.
+// The singular value decomposition as the programs run it: the square call
+// of the plain RSVD (rsvd_plain.h) in work storage the caller keeps, computing
+// only the parts the caller reads, bit for bit what RSVD delivers.
 #pragma once
 
 #include <vector>
@@ -7,13 +8,6 @@
 #include "cpu.h"
 
 namespace wv {
-
-// A: MDIM rows declared, N + NEXTRA columns (destroyed / extra columns
-// transformed); S: N values, descending; U: MDIM by NU; V: NDIM by NV.
-// For non-finite input, or when the sweeps do not converge, S and the
-// requested columns of U and V are NaN.
-void RSVD(float* A, int MDIM, int NDIM, int M, int N, int NEXTRA, int NU, int NV,
-          float* S, float* U, float* V);
 
 // Work storage of RSVDSquare: grown to the order when needed and kept by the
 // caller from call to call, so that a run of calls allocates nothing.

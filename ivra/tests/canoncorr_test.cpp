@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "matinv.h"
+#include "matinv_plain.h"
 #include "rsvd.h"
+#include "rsvd_plain.h"
 
 namespace {
 
@@ -188,7 +190,7 @@ Matrix Product(const Matrix& a, int rows, int inner, const Matrix& b, int cols) 
 Matrix SymmetricRoot(const Matrix& a, int m) {
   Matrix w = a, u(m * m), v(m * m);
   std::vector<float> s(m);
-  wv::RSVD(w.data(), m, m, m, m, 0, m, m, s.data(), u.data(), v.data());
+  wv::plain::RSVD(w.data(), m, m, m, m, 0, m, m, s.data(), u.data(), v.data());
   Matrix d(m * m, 0.0f), ut(m * m);
   for (int j = 1; j <= m; ++j) At(d, m, j, j) = float(std::sqrt(double(s[j - 1])));
   for (int i = 1; i <= m; ++i) {
@@ -209,7 +211,7 @@ Result Reference(const Matrix& cov, int n) {
     }
     const Matrix s11inv{float(1.0 / double(At(cov, n, k, k)))};
     Matrix s22inv(m * m);
-    wv::MATRINV(m, s22.data(), s22inv.data());
+    wv::plain::MATRINV(m, s22.data(), s22inv.data());
     const Matrix root = SymmetricRoot(s22inv, m);
     const Matrix t1 = Product(root, m, m, s21, 1);
     const Matrix t2 = Product(t1, m, 1, s11inv, 1);
@@ -218,7 +220,7 @@ Result Reference(const Matrix& cov, int n) {
 
     Matrix u(m * m), v(m * m);
     std::vector<float> s(m);
-    wv::RSVD(mm.data(), m, m, m, m, 0, m, m, s.data(), u.data(), v.data());
+    wv::plain::RSVD(mm.data(), m, m, m, m, 0, m, m, s.data(), u.data(), v.data());
     r.corr2[k - 1] = s[0];
 
     std::vector<float> w(m);

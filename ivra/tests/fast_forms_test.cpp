@@ -19,6 +19,7 @@
 #include "canoncorr.h"
 #include "levels.h"
 #include "ivra_passes.h"
+#include "matinv_plain.h"
 #include "matrix.h"
 
 namespace {
@@ -148,7 +149,7 @@ TEST(FastForms, MatSqrMatchesStepByStepForm) {
     Matrix a = MomentsOf(Series(n, count, trial / 12, gen), n, count);
     if (trial % 3 == 0) {  // the inverse, as CANONCORR hands it over
       Matrix inv(a.size());
-      wv::MATRINV(n, a.data(), inv.data());
+      wv::plain::MATRINV(n, a.data(), inv.data());
       a = inv;
     }
     Matrix want(a.size(), -7.0f), got = want;

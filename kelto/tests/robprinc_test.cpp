@@ -13,6 +13,7 @@
 
 #include "matrix.h"
 #include "rsvd.h"
+#include "rsvd_plain.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(Robprinc, ZeroTangentReturnsTheSingularVector) {
   double s11 = 0.0;
   for (int k = I1; k <= I2; ++k) s11 += double(X(1, k)) * double(X(1, k));
   a[0] = float(s11 / N);
-  wv::RSVD(a.data(), M, M, M, M, 0, M, M, s.data(), u.data(), v.data());
+  wv::plain::RSVD(a.data(), M, M, M, M, 0, M, M, s.data(), u.data(), v.data());
 
   std::vector<float> y(M, 9.0f);
   rb::plain::SearchTrace trace;

@@ -12,6 +12,7 @@
 
 #include "bits.h"
 #include "matinv.h"
+#include "matinv_plain.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(Invrsm, DocumentedCases) {
     std::vector<float> a = FromRows(2, c.rows);
     int n = 2;
     std::vector<int> iperm(2, -1);
-    wv::INVRSM(a.data(), n, iperm.data());
+    wv::plain::INVRSM(a.data(), n, iperm.data());
     EXPECT_EQ(n, c.count) << c.name;
     EXPECT_EQ(iperm, c.iperm) << c.name;
     const std::vector<float> expected = FromRows(2, c.result_rows);
@@ -56,7 +57,7 @@ TEST(Invrsm, InterchangeBitForBit) {
   std::vector<float> a = FromRows(2, {0, 2, 3, 0});
   int n = 2;
   std::vector<int> iperm(2);
-  wv::INVRSM(a.data(), n, iperm.data());
+  wv::plain::INVRSM(a.data(), n, iperm.data());
   EXPECT_EQ(a, FromRows(2, {0, float(1.0 / 3.0), 0.5f, 0}));
 }
 
@@ -67,7 +68,7 @@ TEST(Invrsm, PivotReciprocalHeldInDouble) {
   std::vector<float> a = FromRows(3, {3, 0, 0, 5, 0, 0, 7, 1, 2});
   int n = 3;
   std::vector<int> iperm(3);
-  wv::INVRSM(a.data(), n, iperm.data());
+  wv::plain::INVRSM(a.data(), n, iperm.data());
   EXPECT_EQ(n, 1);
   const double q = 1.0 / 3.0;
   EXPECT_EQ(a, FromRows(3, {float(q), 0, 0, float(5 * q), 0, 0, float(7 * q), 1, 2}));
@@ -78,18 +79,18 @@ TEST(Invrsm, OrderOneAndEmpty) {
   for (float x : {4.0f, -0.25f, 3.0f}) {
     float a = x;
     int n = 1, iperm = 0;
-    wv::INVRSM(&a, n, &iperm);
+    wv::plain::INVRSM(&a, n, &iperm);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(a, float(1.0 / x));
   }
   float z = 0.0f;
   int n = 1, iperm = 0;
-  wv::INVRSM(&z, n, &iperm);
+  wv::plain::INVRSM(&z, n, &iperm);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(z, 0.0f);
   for (int order : {0, -3}) {
     n = order;
-    wv::INVRSM(&z, n, &iperm);
+    wv::plain::INVRSM(&z, n, &iperm);
     EXPECT_EQ(n, 0);
   }
 }
@@ -104,7 +105,7 @@ TEST(Invrsm, GeneralMatricesWithPivoting) {
     const std::vector<float> input = a;
     int count = n;
     std::vector<int> iperm(static_cast<std::size_t>(n));
-    wv::INVRSM(a.data(), count, iperm.data());
+    wv::plain::INVRSM(a.data(), count, iperm.data());
     EXPECT_EQ(count, n);
     for (int c = 0; c < n; ++c) EXPECT_EQ(iperm[c], c + 1);
     for (int i = 0; i < n; ++i) {
@@ -130,24 +131,24 @@ TEST(Matrinv, LeavesInputAndCopiesPartialResult) {
     const std::vector<float> a = FromRows(2, c.rows);
     std::vector<float> copy = a;
     std::vector<float> inv(4, -9.0f);
-    wv::MATRINV(2, copy.data(), inv.data());
+    wv::plain::MATRINV(2, copy.data(), inv.data());
     EXPECT_EQ(copy, a);
     EXPECT_EQ(inv, FromRows(2, c.result_rows));
   }
   // The same bits as INVRSM on a copy for a general matrix.
   const std::vector<float> a = FromRows(3, {2, -1, 0.5f, 1, 3, -2, 0.25f, 4, 1});
   std::vector<float> inv(9);
-  wv::MATRINV(3, a.data(), inv.data());
+  wv::plain::MATRINV(3, a.data(), inv.data());
   std::vector<float> direct = a;
   int n = 3;
   std::vector<int> iperm(3);
-  wv::INVRSM(direct.data(), n, iperm.data());
+  wv::plain::INVRSM(direct.data(), n, iperm.data());
   EXPECT_EQ(inv, direct);
 }
 
 TEST(Matrinv, NonPositiveOrderLeavesResultAlone) {
   float a = 2.0f, inv = -9.0f;
-  wv::MATRINV(0, &a, &inv);
+  wv::plain::MATRINV(0, &a, &inv);
   EXPECT_EQ(inv, -9.0f);
 }
 
@@ -197,7 +198,7 @@ TEST(Matrinv, WorkStorageFormGivesTheSameBits) {
     const std::vector<float> a = MakeMatrix(n, kind, gen);
     const std::vector<float> kept = a;
     std::vector<float> want(a.size(), -9.0f), got(a.size(), -9.0f);
-    wv::MATRINV(n, a.data(), want.data());
+    wv::plain::MATRINV(n, a.data(), want.data());
     wv::MATRINV(n, a.data(), got.data(), work);
     ASSERT_EQ(0, std::memcmp(a.data(), kept.data(), a.size() * sizeof(float)));
     EXPECT_TRUE(SameBits(got, want)) << "trial " << trial << ", order " << n << ", kind " << kind;
@@ -217,7 +218,7 @@ TEST(Matrinv, BatchesGiveTheSameBits) {
     for (int c = 0; c < count; ++c) {
       const std::vector<float> a = MakeMatrix(n, static_cast<int>(gen() % 6), gen);
       want.emplace_back(a.size(), -9.0f);
-      wv::MATRINV(n, a.data(), want.back().data());
+      wv::plain::MATRINV(n, a.data(), want.back().data());
       got.push_back(a);
     }
     for (std::vector<float>& g : got) blocks.push_back(g.data());

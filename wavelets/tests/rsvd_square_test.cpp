@@ -15,6 +15,7 @@
 
 #include "bits.h"
 #include "rsvd.h"
+#include "rsvd_plain.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ struct Reference {
 
 Reference Literal(Matrix a, int n) {
   Reference r{Matrix(n), Matrix(a.size()), Matrix(a.size())};
-  wv::RSVD(a.data(), n, n, n, n, 0, n, n, r.s.data(), r.u.data(), r.v.data());
+  wv::plain::RSVD(a.data(), n, n, n, n, 0, n, n, r.s.data(), r.u.data(), r.v.data());
   return r;
 }
 

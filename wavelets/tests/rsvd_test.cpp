@@ -12,6 +12,7 @@
 
 #include "bits.h"
 #include "rsvd.h"
+#include "rsvd_plain.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ Svd Decompose(int m, int n, const std::vector<float>& rows, int nextra = 0, int 
   r.s.assign(static_cast<std::size_t>(n), -7.0f);
   r.u.assign(static_cast<std::size_t>(m * (r.nu > 0 ? r.nu : 1)), -7.0f);
   r.v.assign(static_cast<std::size_t>(n * (r.nv > 0 ? r.nv : 1)), -7.0f);
-  wv::RSVD(r.a.data(), m, n, m, n, nextra, r.nu, r.nv, r.s.data(), r.u.data(), r.v.data());
+  wv::plain::RSVD(r.a.data(), m, n, m, n, nextra, r.nu, r.nv, r.s.data(), r.u.data(), r.v.data());
   return r;
 }
 

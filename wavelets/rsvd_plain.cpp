@@ -1,10 +1,10 @@
 // Singular value decomposition by Householder bidiagonalisation and
-// implicit-shift QR. The callers use the singular vectors as delivered, so the
+// implicit-shift QR, in its plain form. The callers use the singular vectors as delivered, so the
 // signs of their results rest on this exact sequence of reflections, sign
 // changes, rotations and exchanges, and on the points where values are stored
 // as floats: every element of A, U, V, S and the work vectors is a float, and
 // rotation cosines and sines, reflector scales and sums stay in double.
-#include "rsvd.h"
+#include "rsvd_plain.h"
 
 #include <cmath>
 #include <limits>
@@ -13,7 +13,7 @@
 #include "matrix.h"
 #include "runtime.h"
 
-namespace wv {
+namespace wv::plain {
 namespace {
 
 constexpr float kNormTol = 1e-20f;  // squared norm at or below which no reflector is built
@@ -325,4 +325,4 @@ void RSVD(float* A, int MDIM, int NDIM, int M, int N, int NEXTRA, int NU, int NV
   BackTransform(p);
 }
 
-}  // namespace wv
+}  // namespace wv::plain
