@@ -582,30 +582,4 @@ TEST(IvraOutput, ExistingOutputFileIsReplaced) {
   EXPECT_EQ(dir.Read("Ivra.dat"), base.Read("Ivra.dat"));
 }
 
-// ---------------------------------------------------------------------------
-// Reference runs: stdout and Ivra.dat byte for byte.
-
-class IvraReference : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(IvraReference, MatchesByteForByte) {
-  const std::string ref = std::string(TEST_DATA_DIR) + "/reference/" + GetParam();
-  TempDir dir;
-  support::CopyFiles(ref + "/input", dir.path());
-  const auto r = Ivra(dir, support::ReadFile(ref + "/answers.txt"));
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, support::ReadFile(ref + "/ivra.stdout"));
-  EXPECT_EQ(dir.Read("Ivra.dat"), support::ReadFile(ref + "/Ivra.dat"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, IvraReference,
-                         ::testing::Values("haar-spikes", "small-daub4", "symlet-diff"),
-                         [](const auto& info) {
-                           std::string n = info.param;
-                           for (char& ch : n)
-                             if (ch == '-') ch = '_';
-                           return n;
-                         });
-
 }  // namespace

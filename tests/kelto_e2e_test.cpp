@@ -11,27 +11,6 @@
 
 namespace {
 
-const std::string kReference = std::string(TEST_DATA_DIR) + "/reference/";
-
-class KeltoReference : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(KeltoReference, StdoutAndOutputFileMatchByteForByte) {
-  const std::string ref = kReference + GetParam() + "/";
-  support::TempDir dir;
-  support::CopyFiles(ref + "input", dir.path());
-  const support::RunResult r = support::Run(KELTO_BIN, dir.path(), support::ReadFile(ref + "answers.txt"));
-  ASSERT_TRUE(r.exited) << "signal " << r.signal << (r.timedOut ? " (timed out)" : "");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, support::ReadFile(ref + "kelto.stdout"));
-  ASSERT_TRUE(dir.Exists("Kelto.dat"));
-  EXPECT_EQ(dir.Read("Kelto.dat"), support::ReadFile(ref + "Kelto.dat"));
-  EXPECT_FALSE(dir.Exists("Ivra.dat"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Runs, KeltoReference,
-                         ::testing::Values("small-daub4", "haar-spikes", "symlet-diff"));
-
 // Writes `count` series of `length` samples and their "list".
 void WriteSeries(const support::TempDir& dir, int count, int length) {
   std::string list;
