@@ -1,7 +1,5 @@
-// Canonical correlation of each series with all the others of a window: the
-// straightforward form, step by step with every work array allocated per
-// call. It is the reference the fast form in canoncorr.cpp is checked against
-// bit for bit, and what Ivra_plain runs.
+// Canonical correlation of each series with all the others of a window, in
+// its plain form: step by step, every work array allocated per call.
 //
 // For series k the window's second-moment matrix is split into the block of k
 // (S11), the block of the other series (S22) and the cross moments (S12, S21);
@@ -9,13 +7,13 @@
 // gives the squared correlation and, mapped back through S22^(-1/2), the
 // weights. Every intermediate matrix is stored in single precision: the output
 // depends on exactly where the products are rounded.
-#include "canoncorr.h"
+#include "canoncorr_plain.h"
 
 #include <cstddef>
 #include <vector>
 
-#include "console.h"
 #include "matinv_plain.h"
+#include "matmul_plain.h"
 #include "matrix.h"
 #include "rsvd_plain.h"
 #include "runtime.h"
@@ -29,26 +27,6 @@ std::vector<float> Reals(int rows, int cols) {
 }
 
 }  // namespace
-
-void MATMUL(const float* A, int Na, int Ma, const float* B, int Nb, int Mb, float* AB) {
-  if (Ma != Nb) {
-    rt::WriteFree("MatMul: Ma must be equal to Nb !");
-    rt::WriteFree("Press <Enter> to terminate...");
-    rt::WaitEnter();
-    rt::StopProgram();
-  }
-  // The views only read A and B; the casts do not let anything write them.
-  const wv::Mat a{const_cast<float*>(A), Na};
-  const wv::Mat b{const_cast<float*>(B), Nb};
-  const wv::Mat ab{AB, Na};
-  for (int i = 1; i <= Na; ++i) {
-    for (int j = 1; j <= Mb; ++j) {
-      double sum = 0.0;
-      for (int l = 1; l <= Ma; ++l) sum += double(a(i, l)) * double(b(l, j));
-      ab(i, j) = float(sum);
-    }
-  }
-}
 
 void MATSQR(int N, const float* A, float* R) {
   std::vector<float> w(A, A + static_cast<std::size_t>(N) * static_cast<std::size_t>(N));

@@ -8,13 +8,17 @@
 #include "levels.h"
 #include "normalise.h"
 #include "output.h"
-#include "ivra_passes.h"
 #include "runtime.h"
 
-// The reference build runs the plain forms of every step.
+// The forms this build runs: the fast ones, or with IVRA_PLAIN (Ivra_plain)
+// the plain ones, the reference that the fast ones match bit for bit.
 #ifdef IVRA_PLAIN
+#include "passes_plain.h"
+namespace passes = ivra::plain;
 constexpr agg::Forms kForms = agg::Forms::kPlain;
 #else
+#include "passes.h"
+namespace passes = ivra;
 constexpr agg::Forms kForms = agg::Forms::kFast;
 #endif
 
@@ -30,54 +34,24 @@ void MainIvra() {
       "Ivra.dat"};
 
   agg::RunParams run;
-  std::vector<float> WinCov, WinCovWork, SvdU, SvdV, CanWeights;  // stage 2
-  std::vector<float> SerVec, CanCorr2, CanVec;                    // stage 3
-  std::vector<float> SerCoef, CanVar, AggCoef, NormWork;          // stage 4
+  passes::PassWork work;                                   // stages 2 and 3 in work.arrays
+  std::vector<float> SerCoef, CanVar, AggCoef, NormWork;  // stage 4
 
   agg::AllocationHooks hooks;
-  hooks.afterNser = [&](const agg::RunParams& r) {
-    const std::int64_t n = r.Nser;
-    return agg::RealArrays{{&WinCov, n * n},     {&WinCovWork, n * n},       {&SvdU, n * n},
-                           {&SvdV, n * n},       {&CanWeights, n * (n - 1)}, {&SerVec, n},
-                           {&CanCorr2, n},       {&CanVec, n}};
-  };
+  hooks.afterNser = [&](const agg::RunParams& r) { return ivra::StagesTwoAndThree(work.arrays, r.Nser); };
   hooks.afterNfour = [&](const agg::RunParams& r) {
     const std::int64_t n = r.Nser;
     return agg::RealArrays{{&CanVar, n * r.Nfour}, {&AggCoef, r.Nfour}, {&NormWork, r.Nfour}};
   };
 
   agg::RunDialogue(traits, run, SerCoef, hooks);
-  agg::NormaliseAndTransform(run, SerCoef.data(), AggCoef.data(), NormWork.data(), CanVar.data(),
-                             kForms);
+  agg::NormaliseAndTransform(run, SerCoef.data(), AggCoef.data(), NormWork.data(), CanVar.data(), kForms);
 
   const int Nser = run.Nser;
-#ifdef IVRA_PLAIN
-  // The straightforward passes, the reference for timing and output checks.
   agg::LevelLoop(
       traits, run, AggCoef.data(),
-      [&](const agg::Window& w) {
-        ivra::plain::CanonicalVariates(w, Nser, SerCoef.data(), WinCov.data(), WinCovWork.data(),
-                                       CanWeights.data(), CanCorr2.data(), SerVec.data(),
-                                       CanVec.data(), CanVar.data());
-      },
-      [&](const agg::Window& w) {
-        ivra::plain::AggregateWindow(w, Nser, CanVar.data(), WinCov.data(), WinCovWork.data(),
-                                     CanVec.data(), SvdU.data(), SvdV.data(), AggCoef.data());
-      });
-#else
-  ivra::PassWork work;
-  agg::LevelLoop(
-      traits, run, AggCoef.data(),
-      [&](const agg::Window& w) {
-        ivra::CanonicalVariatesInBatches(w, Nser, SerCoef.data(), WinCov.data(), WinCovWork.data(),
-                                         CanWeights.data(), CanCorr2.data(), SerVec.data(),
-                                         CanVec.data(), CanVar.data(), work);
-      },
-      [&](const agg::Window& w) {
-        ivra::AggregateWindowInBatches(w, Nser, CanVar.data(), WinCov.data(), WinCovWork.data(),
-                                       CanVec.data(), SvdU.data(), AggCoef.data(), work);
-      });
-#endif
+      [&](const agg::Window& w) { passes::CanonicalVariates(w, Nser, SerCoef.data(), CanVar.data(), work); },
+      [&](const agg::Window& w) { passes::AggregateWindow(w, Nser, CanVar.data(), AggCoef.data(), work); });
 
   agg::FinishRun(traits, run, AggCoef.data());
   rt::FinishConsole();

@@ -1,5 +1,7 @@
-// Canonical correlations and the matrix helpers under them.
-#include "canoncorr.h"
+// Canonical correlations and the matrix helpers under them: their plain
+// forms, and the product as the program runs it (its fast form is checked
+// against the plain one bit for bit in fast_forms_test.cpp).
+#include "canoncorr_plain.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "matinv.h"
 #include "matinv_plain.h"
-#include "rsvd.h"
+#include "matmul.h"
 #include "rsvd_plain.h"
 
 namespace {
@@ -62,7 +63,7 @@ struct Result {
 
 Result Canon(const Matrix& cov, int n) {
   Result r{Matrix(n * (n - 1), -7.0f), std::vector<float>(n, -7.0f)};
-  cc::CANONCORR(cov.data(), n, r.weights.data(), r.corr2.data());
+  cc::plain::CANONCORR(cov.data(), n, r.weights.data(), r.corr2.data());
   return r;
 }
 
@@ -155,7 +156,7 @@ TEST(CanonCorr, LeavesCovMatUnchangedAndWritesEveryWeight) {
   Matrix copy = cov;
   Matrix weights(n * (n - 1), NAN);
   std::vector<float> corr2(n, NAN);
-  cc::CANONCORR(copy.data(), n, weights.data(), corr2.data());
+  cc::plain::CANONCORR(copy.data(), n, weights.data(), corr2.data());
   EXPECT_EQ(0, std::memcmp(copy.data(), cov.data(), cov.size() * sizeof(float)));
   for (float w : weights) EXPECT_TRUE(std::isfinite(w));
   for (float c : corr2) EXPECT_TRUE(std::isfinite(c));
@@ -271,7 +272,7 @@ TEST(MatSqr, RootsOfDiagonalMatricesAreExact) {
   for (const auto& [a, want] : cases) {
     const int n = static_cast<int>(std::lround(std::sqrt(double(a.size()))));
     Matrix r(a.size(), -1.0f);
-    cc::MATSQR(n, a.data(), r.data());
+    cc::plain::MATSQR(n, a.data(), r.data());
     for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(r[i], want[i]) << "N = " << n << ", element " << i;
   }
 }
@@ -281,7 +282,7 @@ TEST(MatSqr, SquareOfRootGivesSymmetricPositiveDefiniteInput) {
   const Matrix a = Moments(RandomSeries(n, 30, 21));
   const Matrix kept = a;
   Matrix r(n * n);
-  cc::MATSQR(n, a.data(), r.data());
+  cc::plain::MATSQR(n, a.data(), r.data());
   EXPECT_EQ(0, std::memcmp(a.data(), kept.data(), a.size() * sizeof(float)));
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
@@ -299,7 +300,7 @@ TEST(MatSqr, SquareOfRootGivesSymmetricPositiveDefiniteInput) {
 TEST(MatSqr, IndefiniteInputUsesLeftVectorsOnly) {
   const Matrix a = {0, 1, 1, 0};
   Matrix r(4, -1.0f);
-  cc::MATSQR(2, a.data(), r.data());
+  cc::plain::MATSQR(2, a.data(), r.data());
   EXPECT_EQ(r, (Matrix{1, 0, 0, 1}));
 }
 

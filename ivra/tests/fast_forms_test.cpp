@@ -1,9 +1,9 @@
-// The forms the program runs against the straightforward forms, bit for bit
-// (any NaN equal to any NaN: which NaN a sum or product of two NaNs passes on
-// follows the compiler's order of its operands, and the output shows every
-// NaN alike): the matrix helpers and CANONCORR on thousands of second-moment
-// matrices of 3 to 12 series, the second moments over sliding and jumping
-// windows, and both passes over whole levels.
+// The forms the program runs against the plain forms, bit for bit (any NaN
+// equal to any NaN: which NaN a sum or product of two NaNs passes on follows
+// the compiler's order of its operands, and the output shows every NaN
+// alike): the product and the canonical correlations on thousands of
+// second-moment matrices of 3 to 12 series, the second moments over sliding
+// and jumping windows, and both passes over whole levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,10 +17,16 @@
 
 #include "bits.h"
 #include "canoncorr.h"
+#include "canoncorr_plain.h"
 #include "levels.h"
-#include "ivra_passes.h"
 #include "matinv_plain.h"
+#include "matmul.h"
+#include "matmul_plain.h"
 #include "matrix.h"
+#include "moments.h"
+#include "moments_plain.h"
+#include "passes.h"
+#include "passes_plain.h"
 
 namespace {
 
@@ -86,7 +92,7 @@ Matrix MomentsOf(const Matrix& x, int n, int count) {
   return c;
 }
 
-TEST(FastForms, CanonCorrMatchesStepByStepForm) {
+TEST(FastForms, CanonCorrMatchesPlainForm) {
   std::mt19937 gen(31337);
   cc::CanonWork work;  // one for every order, as the program keeps it
   for (int trial = 0; trial < 2000; ++trial) {
@@ -98,7 +104,10 @@ TEST(FastForms, CanonCorrMatchesStepByStepForm) {
     Matrix wantC(n, -7.0f), gotC = wantC;
     cc::plain::CANONCORR(cov.data(), n, wantW.data(), wantC.data());
     const Matrix kept = cov;
-    cc::CANONCORR(cov.data(), n, gotW.data(), gotC.data(), work);
+    const float* pc = cov.data();
+    float* pw = gotW.data();
+    float* pr = gotC.data();
+    cc::CANONCORRBatch(1, &pc, n, &pw, &pr, work);
     const std::string where = "trial " + std::to_string(trial) + ", N " + std::to_string(n) +
                               ", kind " + std::to_string(kind % 8);
     EXPECT_TRUE(SameBits(gotW, wantW, "CanWeights, " + where));
@@ -108,7 +117,7 @@ TEST(FastForms, CanonCorrMatchesStepByStepForm) {
 }
 
 // Several windows' matrices side by side, of mixed kinds in one batch.
-TEST(FastForms, CanonCorrBatchesMatchStepByStepForm) {
+TEST(FastForms, CanonCorrBatchesMatchPlainForm) {
   std::mt19937 gen(4711);
   cc::CanonWork work;
   for (int trial = 0; trial < 200; ++trial) {
@@ -140,26 +149,7 @@ TEST(FastForms, CanonCorrBatchesMatchStepByStepForm) {
   }
 }
 
-TEST(FastForms, MatSqrMatchesStepByStepForm) {
-  std::mt19937 gen(99);
-  cc::CanonWork work;
-  for (int trial = 0; trial < 1500; ++trial) {
-    const int n = 1 + trial % 12;
-    const int count = n + 1 + static_cast<int>(gen() % 30);
-    Matrix a = MomentsOf(Series(n, count, trial / 12, gen), n, count);
-    if (trial % 3 == 0) {  // the inverse, as CANONCORR hands it over
-      Matrix inv(a.size());
-      wv::plain::MATRINV(n, a.data(), inv.data());
-      a = inv;
-    }
-    Matrix want(a.size(), -7.0f), got = want;
-    cc::plain::MATSQR(n, a.data(), want.data());
-    cc::MATSQR(n, a.data(), got.data(), work);
-    EXPECT_TRUE(SameBits(got, want, "trial " + std::to_string(trial) + ", N " + std::to_string(n)));
-  }
-}
-
-TEST(FastForms, MatMulMatchesStepByStepForm) {
+TEST(FastForms, MatMulMatchesPlainForm) {
   std::mt19937 gen(5);
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   for (int trial = 0; trial < 3000; ++trial) {
@@ -188,7 +178,7 @@ TEST(FastForms, SecondMomentsOverSlidingAndJumpingWindows) {
   std::mt19937 gen(8);
   for (const wv::Isa isa : {wv::BestIsa(), wv::Isa::kBaseline})
   for (const std::size_t bound : {std::size_t{8} << 20, std::size_t{20000}, std::size_t{0}}) {
-    ivra::PassWork work;
+    ivra::MomentWork work;
     work.isa = isa;
     work.productBytes = bound;
     SCOPED_TRACE(std::string(isa == wv::Isa::kAvx2 ? "AVX2" : "baseline") + ", bound " + std::to_string(bound));
@@ -227,81 +217,55 @@ TEST(FastForms, SecondMomentsOverSlidingAndJumpingWindows) {
 }
 
 // Both passes over whole levels, window by window as the level loop calls
-// them: the canonical variates and then the aggregated coefficients, both
-// also with the work of consecutive windows side by side (levels of 41 to 100
-// windows: full batches and a part-filled last one).
-TEST(FastForms, PassesOverWholeLevelsMatchStepByStepForm) {
+// them, the canonical variates and then the aggregated coefficients, the fast
+// passes batch by batch (levels of 41 to 100 windows: full batches and a
+// part-filled last one), on both instruction-set paths.
+TEST(FastForms, PassesOverWholeLevelsMatchPlainForm) {
   std::mt19937 gen(2024);
-  ivra::PassWork work, batchWork;
-  for (int trial = 0; trial < 80; ++trial) {
-    const int n = 3 + (trial / 8) % 10;
-    const int levStart = 33, levRealEnd = 33 + 40 + static_cast<int>(gen() % 60);
-    const int levWin = 8 + static_cast<int>(gen() % 30);
-    const int total = levRealEnd + 5;
-    const Matrix ser = Series(n, total, trial % 8, gen);
-    Matrix varWant(static_cast<std::size_t>(n) * total, 0.0f), varGot = varWant, varBatched = varWant;
-    Matrix aggWant(total, 0.0f), aggGot = aggWant, aggBatched = aggWant;
-    Matrix cov(static_cast<std::size_t>(n) * n), covWork = cov, weights(static_cast<std::size_t>(n) * (n - 1)),
-        corr2(n), serVec(n), canVec(n), svdU(cov.size()), svdV(cov.size());
-    auto windowAt = [&](int start) {
-      agg::Window w{};
-      w.j = 1;
-      w.LevStart = levStart;
-      w.LevEnd = total;
-      w.LevRealEnd = levRealEnd;
-      w.LevWin = levWin;
-      w.WinStart = start;
-      w.WinEnd = std::min(start + levWin - 1, levRealEnd);
-      w.WinCount = w.WinEnd - w.WinStart + 1;
-      w.first = start == levStart;
-      return w;
-    };
-    for (int pass = 1; pass <= 2; ++pass) {
-      for (int start = levStart;; ++start) {
-        const agg::Window w = windowAt(start);
-        if (pass == 1) {
-          ivra::plain::CanonicalVariates(w, n, ser.data(), cov.data(), covWork.data(), weights.data(),
-                                         corr2.data(), serVec.data(), canVec.data(), varWant.data());
-          ivra::CanonicalVariates(w, n, ser.data(), cov.data(), covWork.data(), weights.data(),
-                                  corr2.data(), serVec.data(), canVec.data(), varGot.data(), work);
-          Matrix covB(cov.size()), covWorkB(cov.size()), weightsB(weights.size()), corr2B(n), serVecB(n),
-              canVecB(n);
-          ivra::CanonicalVariatesInBatches(w, n, ser.data(), covB.data(), covWorkB.data(), weightsB.data(),
-                                           corr2B.data(), serVecB.data(), canVecB.data(), varBatched.data(),
-                                           batchWork);
-          if (w.WinEnd >= levRealEnd) {
-            EXPECT_TRUE(SameBits(covB, cov, "pass 1 WinCov"));
-            EXPECT_TRUE(SameBits(covWorkB, covWork, "pass 1 WinCovWork"));
-            EXPECT_TRUE(SameBits(weightsB, weights, "CanWeights"));
-            EXPECT_TRUE(SameBits(corr2B, corr2, "CanCorr2"));
-            EXPECT_TRUE(SameBits(serVecB, serVec, "SerVec"));
-            EXPECT_TRUE(SameBits(canVecB, canVec, "pass 1 CanVec"));
+  for (const wv::Isa isa : {wv::BestIsa(), wv::Isa::kBaseline}) {
+    ivra::PassWork work;  // one for every trial, as the program keeps it
+    work.moments.isa = isa;
+    work.svd.isa = isa;
+    work.canon.svd.isa = isa;
+    for (int trial = 0; trial < 80; ++trial) {
+      const int n = 3 + (trial / 8) % 10;
+      const int levStart = 33, levRealEnd = 33 + 40 + static_cast<int>(gen() % 60);
+      const int levWin = 8 + static_cast<int>(gen() % 30);
+      const int total = levRealEnd + 5;
+      const Matrix ser = Series(n, total, trial % 8, gen);
+      Matrix varWant(static_cast<std::size_t>(n) * total, 0.0f), varGot = varWant;
+      Matrix aggWant(total, 0.0f), aggGot = aggWant;
+      ivra::plain::PassWork plainWork;
+      agg::RealArrays arrays = ivra::StagesTwoAndThree(plainWork.arrays, n);
+      for (const agg::RealArray& a : ivra::StagesTwoAndThree(work.arrays, n)) arrays.push_back(a);
+      for (const agg::RealArray& a : arrays) a.array->assign(static_cast<std::size_t>(a.count), 0.0f);
+      for (int pass = 1; pass <= 2; ++pass) {
+        for (int start = levStart;; ++start) {
+          agg::Window w{};
+          w.j = 1;
+          w.LevStart = levStart;
+          w.LevEnd = total;
+          w.LevRealEnd = levRealEnd;
+          w.LevWin = levWin;
+          w.WinStart = start;
+          w.WinEnd = std::min(start + levWin - 1, levRealEnd);
+          w.WinCount = w.WinEnd - w.WinStart + 1;
+          w.first = start == levStart;
+          if (pass == 1) {
+            ivra::plain::CanonicalVariates(w, n, ser.data(), varWant.data(), plainWork);
+            ivra::CanonicalVariates(w, n, ser.data(), varGot.data(), work);
+          } else {
+            ivra::plain::AggregateWindow(w, n, varWant.data(), aggWant.data(), plainWork);
+            ivra::AggregateWindow(w, n, varGot.data(), aggGot.data(), work);
           }
-        } else {
-          ivra::plain::AggregateWindow(w, n, varWant.data(), cov.data(), covWork.data(), canVec.data(),
-                                       svdU.data(), svdV.data(), aggWant.data());
-          ivra::AggregateWindow(w, n, varGot.data(), cov.data(), covWork.data(), canVec.data(),
-                                svdU.data(), aggGot.data(), work);
-          Matrix covB(cov.size()), covWorkB(cov.size()), canVecB(n), svdUB(cov.size());
-          ivra::AggregateWindowInBatches(w, n, varGot.data(), covB.data(), covWorkB.data(), canVecB.data(),
-                                         svdUB.data(), aggBatched.data(), batchWork);
-          if (w.WinEnd >= levRealEnd) {
-            // The last window leaves the work arrays as the one-window form does.
-            EXPECT_TRUE(SameBits(covB, cov, "WinCov"));
-            EXPECT_TRUE(SameBits(covWorkB, covWork, "WinCovWork"));
-            EXPECT_TRUE(SameBits(canVecB, canVec, "CanVec"));
-            EXPECT_TRUE(SameBits(Matrix(svdUB.begin(), svdUB.begin() + n), Matrix(svdU.begin(), svdU.begin() + n),
-                                 "SvdU column 1"));
-          }
+          if (w.WinEnd >= levRealEnd) break;
         }
-        if (w.WinEnd >= levRealEnd) break;
       }
+      const std::string where = std::string(isa == wv::Isa::kAvx2 ? "AVX2" : "baseline") + ", trial " +
+                                std::to_string(trial) + ", N " + std::to_string(n);
+      EXPECT_TRUE(SameBits(varGot, varWant, "CanVar, " + where));
+      EXPECT_TRUE(SameBits(aggGot, aggWant, "AggCoef, " + where));
     }
-    const std::string where = "trial " + std::to_string(trial) + ", N " + std::to_string(n);
-    EXPECT_TRUE(SameBits(varGot, varWant, "CanVar, " + where));
-    EXPECT_TRUE(SameBits(varBatched, varWant, "CanVar side by side, " + where));
-    EXPECT_TRUE(SameBits(aggGot, aggWant, "AggCoef, " + where));
-    EXPECT_TRUE(SameBits(aggBatched, aggWant, "AggCoef side by side, " + where));
   }
 }
 

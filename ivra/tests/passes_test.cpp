@@ -1,14 +1,18 @@
-// The canonical passes over one window: second moments, canonical variates
-// with the exchanged coefficient vector, and the projection on the first
-// singular vector, each setting only the positions its window owns.
+// The canonical passes over one window, in their plain form (the fast form is
+// checked against it bit for bit in fast_forms_test.cpp): second moments,
+// canonical variates with the exchanged coefficient vector, and the
+// projection on the first singular vector, each setting only the positions
+// its window owns.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "levels.h"
-#include "ivra_passes.h"
 #include "matrix.h"
+#include "moments.h"
+#include "moments_plain.h"
+#include "passes_plain.h"
 
 namespace {
 
@@ -32,13 +36,15 @@ agg::Window LevelWindow(int WinStart, int LevWin) {
 TEST(SecondMoments, AboutZeroOverTheWindowDividedByItsCount) {
   // Two series, four positions; the window is 2..4.
   std::vector<float> X = {1, 2, 2, 0, 3, 1, 4, 1};
-  std::vector<float> C(4, kSentinel);
-  ivra::PassWork work;
-  ivra::SecondMoments(X.data(), 2, 2, 4, 3, C.data(), work);
+  std::vector<float> C(4, kSentinel), fast(4, kSentinel);
+  ivra::plain::SecondMoments(X.data(), 2, 2, 4, 3, C.data());
   EXPECT_EQ(C[0], float(29.0 / 3.0));
   EXPECT_EQ(C[1], float(7.0 / 3.0));
   EXPECT_EQ(C[2], float(7.0 / 3.0));
   EXPECT_EQ(C[3], float(2.0 / 3.0));
+  ivra::MomentWork work;
+  ivra::SecondMoments(X.data(), 2, 2, 4, 3, fast.data(), work);
+  EXPECT_EQ(fast, C);
 }
 
 // Three series on positions 9..16 with series 3 = 2 * series 1 - series 2, so
@@ -56,33 +62,32 @@ std::vector<float> DependentSeries() {
   return S;
 }
 
-struct CanonWork {
-  std::vector<float> WinCov = std::vector<float>(9), WinCovWork = std::vector<float>(9),
-                     CanWeights = std::vector<float>(6), CanCorr2 = std::vector<float>(3),
-                     SerVec = std::vector<float>(3), CanVec = std::vector<float>(3),
-                     SvdU = std::vector<float>(9);
-  ivra::PassWork work;
+// The plain passes' work storage: the main routine's arrays for 3 series.
+struct Work {
+  Work() {
+    for (const agg::RealArray& a : ivra::StagesTwoAndThree(work.arrays, 3))
+      a.array->assign(static_cast<std::size_t>(a.count), 0.0f);
+  }
+  ivra::plain::PassWork work;
 };
 
-void Variates(const agg::Window& w, const std::vector<float>& S, CanonWork& a,
-              std::vector<float>& CanVar) {
-  ivra::CanonicalVariates(w, 3, S.data(), a.WinCov.data(), a.WinCovWork.data(), a.CanWeights.data(),
-                          a.CanCorr2.data(), a.SerVec.data(), a.CanVec.data(), CanVar.data(), a.work);
+void Variates(const agg::Window& w, const std::vector<float>& S, Work& a, std::vector<float>& CanVar) {
+  ivra::plain::CanonicalVariates(w, 3, S.data(), CanVar.data(), a.work);
 }
 
 TEST(CanonicalVariates, WeightsApplyToTheOtherSeriesInExchangedOrder) {
   const std::vector<float> S = DependentSeries();
   std::vector<float> CanVar(3 * 16, kSentinel);
-  CanonWork a;
+  Work a;
   const agg::Window w = LevelWindow(9, 6);
   Variates(w, S, a, CanVar);
 
   std::vector<float> moments(9);
-  ivra::SecondMoments(S.data(), 3, 9, 14, 6, moments.data(), a.work);
-  EXPECT_EQ(a.WinCov, moments);
+  ivra::plain::SecondMoments(S.data(), 3, 9, 14, 6, moments.data());
+  EXPECT_EQ(a.work.arrays.WinCov, moments);
 
   const wv::Mat x{const_cast<float*>(S.data()), 3};
-  const wv::Mat W{a.CanWeights.data(), 3};
+  const wv::Mat W{a.work.arrays.CanWeights.data(), 3};
   const wv::Mat v{CanVar.data(), 3};
   for (int k = 9; k <= 14; ++k) {
     EXPECT_EQ(v(1, k), float(double(W(1, 1)) * x(2, k) + double(W(1, 2)) * x(3, k))) << k;
@@ -102,7 +107,7 @@ TEST(CanonicalVariates, WeightsApplyToTheOtherSeriesInExchangedOrder) {
 TEST(CanonicalVariates, LaterWindowSetsOnlyItsNewestPosition) {
   const std::vector<float> S = DependentSeries();
   std::vector<float> CanVar(3 * 16, kSentinel);
-  CanonWork a;
+  Work a;
   Variates(LevelWindow(10, 6), S, a, CanVar);
   const wv::Mat v{CanVar.data(), 3};
   for (int k = 1; k <= 16; ++k)
@@ -125,12 +130,11 @@ TEST(AggregateWindow, ProjectsOnTheCommonDirection) {
     for (int i = 1; i <= 3; ++i) v(i, k) = float(c[i - 1] * z[k - 9]);
   const double norm = std::sqrt(0.36 + 0.09 + 0.81);
 
-  CanonWork a;
+  Work a;
   std::vector<float> AggCoef(16, kSentinel);
   const agg::Window first = LevelWindow(9, 6);
-  ivra::AggregateWindow(first, 3, CanVar.data(), a.WinCov.data(), a.WinCovWork.data(),
-                        a.CanVec.data(), a.SvdU.data(), AggCoef.data(), a.work);
-  const wv::Mat U{a.SvdU.data(), 3};
+  ivra::plain::AggregateWindow(first, 3, CanVar.data(), AggCoef.data(), a.work);
+  const wv::Mat U{a.work.arrays.SvdU.data(), 3};
   for (int k = 9; k <= 14; ++k) {
     EXPECT_NEAR(std::fabs(AggCoef[k - 1]), norm * std::fabs(z[k - 9]), 1e-5) << k;
     EXPECT_EQ(AggCoef[k - 1], float(double(U(1, 1)) * v(1, k) + double(U(2, 1)) * v(2, k) +
@@ -138,8 +142,7 @@ TEST(AggregateWindow, ProjectsOnTheCommonDirection) {
   }
   for (int k : {1, 8, 15, 16}) EXPECT_EQ(AggCoef[k - 1], kSentinel);
 
-  ivra::AggregateWindow(LevelWindow(11, 6), 3, CanVar.data(), a.WinCov.data(), a.WinCovWork.data(),
-                        a.CanVec.data(), a.SvdU.data(), AggCoef.data(), a.work);
+  ivra::plain::AggregateWindow(LevelWindow(11, 6), 3, CanVar.data(), AggCoef.data(), a.work);
   EXPECT_NEAR(std::fabs(AggCoef[15]), norm * 0.75, 1e-5);
   EXPECT_EQ(AggCoef[14], kSentinel);
 }

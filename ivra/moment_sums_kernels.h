@@ -1,8 +1,10 @@
-// AddSlots over lanes of ML_W doubles (2 in the baseline build, 4 with AVX2),
-// included into one namespace per instruction set. Each lane is one element's
-// own sum, its terms in the order of the slots: only independent sums share
-// a register. Compiler built-ins only, so that nothing built for the wider
-// instruction set is shared with code that must run on any x86-64.
+// The kernels of moment_sums.h over vectors of four doubles (two instructions
+// of two lanes in the baseline build, one with AVX2), included into one
+// namespace per instruction set (moment_sums_sse2.cpp, moment_sums_avx2.cpp).
+// Each lane is one element's own sum, its terms in ascending order of the
+// positions: only independent sums share a register. Compiler built-ins only,
+// so that nothing built for the wider instruction set is shared with code
+// that must run on any x86-64.
 
 typedef double V4 __attribute__((vector_size(32), aligned(8)));
 

@@ -1,4 +1,4 @@
 // The moment sums for every x86-64 (two doubles per instruction).
 namespace ivra::moments::sse2 {
-#include "moment_lanes_impl.h"
+#include "moment_sums_kernels.h"
 }  // namespace ivra::moments::sse2

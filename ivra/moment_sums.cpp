@@ -1,4 +1,4 @@
-#include "moment_lanes.h"
+#include "moment_sums.h"
 
 namespace ivra::moments {
 
