@@ -15,7 +15,7 @@ targets=(freeform edit run)
 
 build() {
   local dir="$1"
-  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DWA_FUZZ=ON >/dev/null
+  cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ -DWA_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
   cmake --build "$dir" -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 }
 

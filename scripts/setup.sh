@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs the build and test tools when they are missing (Debian, as root or
-# via sudo, without prompts): cmake, g++, GoogleTest, Google Benchmark, and
-# clang with its libFuzzer and sanitizer run-times for the fuzz targets.
+# Installs with apt-get (Debian) what a step needs and the machine lacks;
+# nothing when everything is there. Installing needs root, or sudo.
+#
+#   bash scripts/setup.sh build   a C++ compiler and CMake: all the programs need
+#   bash scripts/setup.sh test    those, GoogleTest, and clang with its libFuzzer and
+#                                 sanitizer run-times (for the fuzz corpus replay)
 set -euo pipefail
+step="${1:-build}"
 need=()
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v g++ >/dev/null 2>&1 || need+=(g++)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+command -v make >/dev/null 2>&1 || need+=(make)
 
 # clang must be able to link a fuzz target, which needs its run-time library.
 fuzzer_links() {
@@ -21,11 +24,26 @@ fuzzer_links() {
   rm -rf "$dir"
   return $ok
 }
-fuzzer_links || need+=(clang libclang-rt-dev)
+
+case "$step" in
+  build) ;;
+  test)
+    [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+    fuzzer_links || need+=(clang libclang-rt-dev)
+    ;;
+  *)
+    sed -n '2,7p' "$0" >&2
+    exit 2
+    ;;
+esac
 
 if [ ${#need[@]} -gt 0 ]; then
   SUDO=""
-  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "setup: installing ${need[*]} needs root or sudo" >&2; exit 1; }
+    SUDO="sudo"
+  fi
+  echo "setup: installing ${need[*]}"
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -q </dev/null
   $SUDO apt-get install -y -q --no-install-recommends "${need[@]}" </dev/null
