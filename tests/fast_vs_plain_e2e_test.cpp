@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ std::string Answers(const Case& c) {
          std::to_string(c.lwin) + "\n" + std::to_string(c.order) + "\n" + std::to_string(c.lmin) +
          "\n0\n1 1\n";
 }
+
+// A failing case names itself.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class IvraSameAsPlain : public ::testing::TestWithParam<Case> {};
 
@@ -141,6 +145,8 @@ struct Generated {
   std::vector<int> constant;
   std::string answers;  // Nstart, Leng, Idiff, Lwin, order, Lmin, Tini, Tscale dT
 };
+
+void PrintTo(const Generated& g, std::ostream* os) { *os << g.name; }
 
 class KeltoSameAsPlain : public ::testing::TestWithParam<Generated> {};
 

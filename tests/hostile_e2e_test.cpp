@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ support::RunOptions ToDevFull() {
   o.stdoutPath = "/dev/full";
   return o;
 }
+
+// A failing case names its program.
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
 
 class Hostile : public ::testing::TestWithParam<Program> {
  protected:

@@ -3,7 +3,9 @@
 // for byte.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "process.h"
 
@@ -23,6 +25,9 @@ const Program kPrograms[] = {
     {"Kelto_plain", KELTO_PLAIN_BIN, "kelto.stdout", "Kelto.dat"},
 };
 
+// A failing case names its program.
+void PrintTo(const Program& p, std::ostream* os) { *os << p.name; }
+
 const char* const kRuns[] = {"small-daub4", "symlet-diff", "haar-spikes"};
 
 class ReferenceRun : public ::testing::TestWithParam<std::tuple<Program, const char*>> {};
@@ -41,9 +46,11 @@ TEST_P(ReferenceRun, StandardOutputAndOutputFileByteForByte) {
   EXPECT_EQ(dir.Read(program.outputName), support::ReadFile(ref + program.outputName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, ReferenceRun, ::testing::Combine(::testing::ValuesIn(kPrograms), ::testing::ValuesIn(kRuns)),
+INSTANTIATE_TEST_SUITE_P(Runs, ReferenceRun,
+                         ::testing::Combine(::testing::ValuesIn(kPrograms), ::testing::ValuesIn(kRuns)),
                          [](const ::testing::TestParamInfo<ReferenceRun::ParamType>& info) {
-                           std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param);
+                           std::string name = std::string(std::get<0>(info.param).name) + "_" +
+                                              std::get<1>(info.param);
                            for (char& ch : name) ch = ch == '-' ? '_' : ch;
                            return name;
                          });

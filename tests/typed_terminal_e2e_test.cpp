@@ -4,6 +4,7 @@
 // implementation (the program's output and the echo of the typing).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct TypedRun {
   bool withInput;       // the run's folder holds the small-daub4 input
   std::vector<std::string> answers;
 };
+
+// A failing case names its run.
+void PrintTo(const TypedRun& r, std::ostream* os) { *os << r.name; }
 
 class TypedTerminal : public ::testing::TestWithParam<TypedRun> {};
 
