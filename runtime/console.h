@@ -8,6 +8,17 @@
 // Input: each read starts on a new line; values are separated by blanks, tabs
 // or commas; further lines are read while values are missing; the rest of the
 // last line is ignored. End of input is fatal error 24.
+//
+//   routine              argument     in/out  meaning
+//   WriteRecord          record       in      one record, its first character the carriage control
+//   WriteFree            items        in      a free-form record: a blank, then the items
+//   FreeInt              value        in      a free-form integer item: right-justified in 12
+//   WritePlainLine       text         in      a line of its own without carriage control (stop texts)
+//   FinishConsole                             ends the last terminal line and flushes (fatal 38)
+//   FinishConsoleQuietly                      the same on the way out of a fatal error
+//   ReadInt, ReadDouble  value        out     one answer; false on a read error (ask again)
+//   ReadRealPair         first, second out    two reals from one answer, over lines if need be
+//   WaitEnter                                 consumes one whole line
 #pragma once
 
 #include <string>

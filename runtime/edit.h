@@ -1,4 +1,10 @@
 // Text editing of numbers for output records.
+//
+//   routine  argument  in/out  meaning
+//   EditG    x         in      the number (a float widened, or a double)
+//            w, d      in      field width and significant digits (15, 6 or 20, 10)
+//            result    out     the field, exactly w characters
+//   EditI    value, w  in      an integer and its field width; result right-justified in w
 #pragma once
 
 #include <string>

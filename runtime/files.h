@@ -1,5 +1,14 @@
 // Text files read line by line and the output file, with the fatal errors of
 // opening, reading and writing.
+//
+//   routine                 argument  in/out  meaning
+//   InputFile(name)         name      in      opened as an existing file; failure is fatal
+//   InputFile::TryOpen      name      in      the same, or null instead of a fatal error
+//   InputFile::ReadLine     line      out     the next line without its terminator; false at the end
+//   InputFile::Rewind                         back to the first line
+//   OutputFile(name)        name      in      created or truncated; failure is fatal
+//   OutputFile::WriteLine   line      in      written with the line terminator
+//   OutputFile::Close                         flushed and closed; failure is fatal 38
 #pragma once
 
 #include <cstdio>

@@ -1,4 +1,13 @@
 // Free-form value syntax shared by console answers and series-file lines.
+//
+//   routine      argument  in/out  meaning
+//   IsSeparator  c         in      true for blank, tab and comma
+//   NextToken    line      in      the text
+//                pos       in/out  where to look; past the token on success
+//                token     out     the next value's text; false when there is none
+//   ParseInt     token     in      true when all of it is a number of the type;
+//   ParseFloat   value     out       the value (a float rounded once from the text)
+//   ParseDouble
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,9 @@
 // Reading one text line from a stream, shared by the console and the files.
+//
+//   routine       argument  in/out  meaning
+//   ReadTextLine  fp        in      the stream
+//                 line      out     the line without "\n" and one "\r" before it
+//                 result    out     kLine, kEnd (nothing before the end) or kError
 #pragma once
 
 #include <cstdio>

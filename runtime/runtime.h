@@ -1,6 +1,16 @@
 // Process-level services shared by both programs: program stops, the fatal
 // run-time errors with their exit statuses, checked square root and array
 // allocation. Every function here that ends the process flushes standard output.
+//
+//   routine          argument            in/out  meaning
+//   InstallRuntime                               new-handler (fatal 41), exceptions masked, SIGPIPE off
+//   StopProgram      text                in      a stop: the text (or "Stop - Program terminated."), status 0
+//   FatalIo          code, unit, file    in      a fatal error naming a unit and file; status `code`
+//   Fatal            code                in      a fatal error without them (41, 179)
+//   FatalText        code, unit, file    in      the line a fatal error writes on standard error
+//   CheckedSqrt      x                   in      the root; a negative x ends the process (status 3)
+//   CheckArraySize   count, elementSize  in      fatal 179 unless the byte size fits in 32 bits
+//   AllocReals/Ints  count               in      zeroed arrays; 179 or 41 on failure
 #pragma once
 
 #include <cstdint>
