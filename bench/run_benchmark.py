@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times Ivra and Kelto against their straightforward forms and prints wall time and peak memory.
+"""Times Ivra and Kelto against their plain forms and prints wall time and peak memory.
 
 Every case is a set of series with a shared component and noise, Daubechies order 8, Lmin 9:
 
@@ -12,8 +12,8 @@ Every case is a set of series with a shared component and noise, Daubechies orde
 
 For each case and program the script prints the median wall time of its runs (a run under 5 s is
 repeated --repeat times, one under 60 s three times, a longer one runs once), the peak memory (from
-one run under GNU time), the ratio straightforward / fast of the times and the ratio fast /
-straightforward of the peaks with the memory bound (1.25 times the straightforward peak plus
+one run under GNU time), the ratio plain / fast of the times and the ratio fast /
+plain of the peaks with the memory bound (1.25 times the plain peak plus
 32 MiB), and whether the output files are identical byte for byte. With --baseline DIR (a folder
 holding Ivra, Kelto and their _plain forms of an earlier build) the earlier fast programs run too,
 and the script prints how many times faster the new ones are.

@@ -1,5 +1,5 @@
 // Canonical correlation of each series with all the others of a window, in
-// its plain form: step by step, every work array allocated per call.
+// its plain form: each step in turn, every work array allocated per call.
 //
 // For series k the window's second-moment matrix is split into the block of k
 // (S11), the block of the other series (S22) and the cross moments (S12, S21);
