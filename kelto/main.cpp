@@ -78,8 +78,9 @@ void MainKelto() {
         rb::plain::MREGR(SerCoef.data(), PredCoef.data(), w.LevStart, Nser, Nfour, w.WinCount,
                          w.WinStart, RSQ.data());
 #else
+        // Nothing reads the scores: the fast form is asked for none.
         rb::MREGR(SerCoef.data(), PredCoef.data(), w.LevStart, Nser, Nfour, w.WinCount,
-                  w.WinStart, RSQ.data(), work);
+                  w.WinStart, nullptr, work);
 #endif
       },
       // Sub-pass B: the predictions projected on their robust direction.

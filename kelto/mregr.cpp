@@ -217,7 +217,8 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
            float* RSQ, Workspace& ws) {
   // Shapes the program never passes keep the plain form.
   if (M < 2 || NWIN < 1) {
-    plain::MREGR(X, XPRED, JFIRST, M, L, NWIN, JSTART, RSQ);
+    std::vector<float> unread(RSQ ? 0 : std::size_t(M > 0 ? M : 0));
+    plain::MREGR(X, XPRED, JFIRST, M, L, NWIN, JSTART, RSQ ? RSQ : unread.data());
     return;
   }
   Shape s;
@@ -252,24 +253,35 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
   Starts(X, J, s, ws);
   Descents(s, ws);
 
-  // Fit and score of every channel; the fitted values on the raw window.
-  klanes::RegressionFit(ws.isa, ws.xt.data(), s.ld, s.n, s.m, ws.ed.data(), ws.fit.data());
+  // Fitted values on the raw window, only at the positions that are read: the
+  // score reads all of them, the predictions all positions of a level's first
+  // window and the newest one of every later window.
   const bool firstWindow = (JSTART == JFIRST);
+  const int k0 = (RSQ || firstWindow) ? 0 : s.n - 1;
+  const long row0 = long(k0) * s.ld;
+  klanes::RegressionFit(ws.isa, ws.xt.data() + row0, s.ld, s.n - k0, s.m, ws.ed.data(),
+                        ws.fit.data() + row0);
+  const float* fit = ws.fit.data();
+  for (int i = 0; i < M; ++i) {
+    if (firstWindow) {
+      for (int k = 0; k < s.n; ++k)
+        XPRED[static_cast<long>(J - 1 + k) * M + i] = fit[static_cast<long>(k) * s.ld + i];
+    } else {
+      XPRED[static_cast<long>(J - 1 + s.n - 1) * M + i] =
+          fit[static_cast<long>(s.n - 1) * s.ld + i];
+    }
+  }
+  if (!RSQ) return;
   float* yrow = ws.yrow.data();
   float* fitrow = ws.fitrow.data();
   for (int i = 0; i < M; ++i) {
     for (int k = 0; k < s.n; ++k) {
       yrow[k] = X[static_cast<long>(J - 1 + k) * M + i];
-      fitrow[k] = ws.fit[static_cast<long>(k) * s.ld + i];
+      fitrow[k] = fit[static_cast<long>(k) * s.ld + i];
     }
     float R = 0.0f;
     ROBCORRCOEFF(NWIN, yrow, fitrow, R, ws.est);
     RSQ[i] = float(double(R) * double(R));
-    if (firstWindow) {
-      for (int k = 0; k < s.n; ++k) XPRED[static_cast<long>(J - 1 + k) * M + i] = fitrow[k];
-    } else {
-      XPRED[static_cast<long>(J - 1 + s.n - 1) * M + i] = fitrow[s.n - 1];
-    }
   }
 }
 

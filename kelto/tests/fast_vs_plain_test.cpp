@@ -162,6 +162,12 @@ TEST(FastVsPlain, RegressionOnRandomWindows) {
         for (int i = 0; i < c.M; ++i)
           ASSERT_TRUE(support::SameBits(wantRsq[i], rsq[i]))
               << c.Describe() << " " << Name(ws.isa) << " RSQ " << i;
+        // Without a score (the program's call) the same cells, and only those.
+        std::vector<float> unscored(c.x.size(), -7.0f);
+        rb::MREGR(c.x.data(), unscored.data(), c.JFIRST, c.M, c.L, c.n, c.J, nullptr, ws);
+        for (std::size_t q = 0; q < pred.size(); ++q)
+          ASSERT_TRUE(support::SameBits(wantPred[q], unscored[q]))
+              << c.Describe() << " " << Name(ws.isa) << " unscored cell " << q;
       }
       ++compared;
     }
