@@ -1,5 +1,42 @@
-// Lane kernels of the fast robust routines (klanes_impl.h), in a baseline
-// x86-64 build and an AVX2 build, chosen at run time. Both give the same bits.
+// Lane kernels of the fast robust routines, one source (klanes_winsor.h,
+// klanes_regression.h, klanes_projection.h over klanes_prims.h) built for every
+// x86-64 and for AVX2, chosen at run time by `isa`; both give the same bits.
+// A window stands as n rows of ld lanes (ld a multiple of 4): lane c of row k
+// is channel c at the window's position k; dn is the window length as a divisor.
+//
+//   routine             argument  in/out  shape / meaning
+//   Vinzor              w         in/out  n x ld floats: every lane winsorised (VINZOR)
+//   GramFloat           w         in      n x ld floats
+//                       G         out     M x ld floats: G[a*ld+b] = sum_k w[k][a] w[k][b],
+//                                         a float running sum
+//   SecondMoments       w         in      n x ld floats
+//                       acc       work    M x ld doubles
+//                       S         out     M x ld floats: (sum_k w[k][a] w[k][b], in double) / dn
+//   RegressionProbe     xt        in      n x ld doubles: the raw window
+//                       P         in      1 or 2 coefficient sets per lane
+//                       active    in      ld flags: groups of lanes with no flag are skipped
+//                       D         in      P x m x ld doubles: coefficients, D[(p*m+l)*ld+q]
+//                       F         out     P x ld floats: mean absolute residual, a float
+//                                         running sum over the positions
+//   RegressionGradient  xt, xdn   in      n x ld doubles: the raw window and xt / dn
+//                       active    in      as above
+//                       E         in      m x ld doubles: the current coefficients
+//                       F         out     ld doubles: mean absolute residual, summed in double
+//                       SG        out     m x ld doubles: the sign gradient
+//                       sg        work    4 x m doubles
+//   RegressionFit       xt, E     in      as above
+//                       fit       out     n x ld floats: fitted values
+//   ProjectionCriterion xr        in      M rows of ldr doubles: channel i at xr[i*ldr + k]
+//                       y         in      M doubles: the direction
+//                       sign      out     n doubles (or null): -1 where the projection is
+//                                         negative, else +1
+//                       result            mean absolute projection, a float running sum
+//   SignedColumnSums    xc        in      n x ld doubles
+//                       sign      in      n doubles
+//                       grad      out     ld doubles: sum_k sign[k] xc[k][c], in double
+//
+// In the regression kernels lane q is the regression of channel q on the others:
+// its regressor l is channel l+1, channel 0 standing in channel q's place.
 #pragma once
 
 #include "cpu.h"

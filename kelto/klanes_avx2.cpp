@@ -3,5 +3,7 @@
 
 #define KL_W 4
 namespace rb::klanes::avx2 {
-#include "klanes_impl.h"
+#include "klanes_winsor.h"
+#include "klanes_regression.h"
+#include "klanes_projection.h"
 }  // namespace rb::klanes::avx2

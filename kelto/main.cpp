@@ -2,10 +2,6 @@
 // series. Each window's coefficients are predicted channel by channel from the
 // other channels by least-absolute-deviation regressions, and the predictions
 // are projected on their robust principal direction.
-//
-// Built twice: Kelto with the fast routines, and, with KELTO_PLAIN defined,
-// Kelto_plain with their plain forms, the reference that the fast ones match
-// bit for bit.
 #include <cstdint>
 #include <vector>
 
@@ -14,20 +10,17 @@
 #include "levels.h"
 #include "normalise.h"
 #include "output.h"
-#include "matrix.h"
 #include "runtime.h"
-#ifdef KELTO_PLAIN
-#include "mregr_plain.h"
-#include "robprinc_plain.h"
-#else
-#include "mregr.h"
-#include "robprinc.h"
-#endif
 
-// The reference build runs the plain forms of every step.
+// The forms this build runs: the fast ones, or with KELTO_PLAIN (Kelto_plain)
+// the plain ones, the reference that the fast ones match bit for bit.
 #ifdef KELTO_PLAIN
+#include "passes_plain.h"
+namespace passes = rb::plain;
 constexpr agg::Forms kForms = agg::Forms::kPlain;
 #else
+#include "passes.h"
+namespace passes = rb;
 constexpr agg::Forms kForms = agg::Forms::kFast;
 #endif
 
@@ -46,19 +39,14 @@ void MainKelto() {
       "Kelto.dat"};
 
   agg::RunParams run;
-  std::vector<float> RSQ;                                   // after Nser
+  // The robust direction has a vector of its own in the passes' work rather
+  // than the first Nser places of NormWork, so that more series than Nfour
+  // cannot overrun it.
+  passes::PassWork work;                                    // after Nser
   std::vector<float> SerCoef, AggCoef, NormWork, PredCoef;  // after "Nfour="
-  // The robust direction has a vector of its own rather than the first Nser
-  // places of NormWork, so that more series than Nfour cannot overrun it.
-  std::vector<float> Direction;
-#ifndef KELTO_PLAIN
-  rb::Workspace work;  // reused by every window
-#endif
 
   agg::AllocationHooks hooks;
-  hooks.afterNser = [&](const agg::RunParams& r) {
-    return agg::RealArrays{{&RSQ, r.Nser}, {&Direction, r.Nser}};
-  };
+  hooks.afterNser = [&](const agg::RunParams& r) { return passes::NserArrays(work, r.Nser); };
   hooks.afterNfour = [&](const agg::RunParams& r) {
     return agg::RealArrays{
         {&AggCoef, r.Nfour}, {&NormWork, r.Nfour}, {&PredCoef, std::int64_t(r.Nser) * r.Nfour}};
@@ -74,25 +62,11 @@ void MainKelto() {
       traits, run, AggCoef.data(),
       // Sub-pass A: robust predictions of every series from the others.
       [&](const agg::Window& w) {
-#ifdef KELTO_PLAIN
-        rb::plain::MREGR(SerCoef.data(), PredCoef.data(), w.LevStart, Nser, Nfour, w.WinCount,
-                         w.WinStart, RSQ.data());
-#else
-        // Nothing reads the scores: the fast form is asked for none.
-        rb::MREGR(SerCoef.data(), PredCoef.data(), w.LevStart, Nser, Nfour, w.WinCount,
-                  w.WinStart, nullptr, work);
-#endif
+        passes::RobustPredictions(w, Nser, Nfour, SerCoef.data(), PredCoef.data(), work);
       },
       // Sub-pass B: the predictions projected on their robust direction.
       [&](const agg::Window& w) {
-#ifdef KELTO_PLAIN
-        rb::plain::ROBPRINC(PredCoef.data(), Nser, Nfour, w.WinStart, w.WinEnd, w.WinCount,
-                            Direction.data());
-#else
-        rb::ROBPRINC(PredCoef.data(), Nser, Nfour, w.WinStart, w.WinEnd, w.WinCount,
-                     Direction.data(), work);
-#endif
-        agg::Project(w, Nser, Direction.data(), PredCoef.data(), AggCoef.data());
+        passes::AggregateWindow(w, Nser, Nfour, PredCoef.data(), AggCoef.data(), work);
       });
 
   agg::FinishRun(traits, run, AggCoef.data());

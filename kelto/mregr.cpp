@@ -19,14 +19,12 @@
 #include "matinv.h"
 #include "mregr_plain.h"
 #include "robust.h"
-#include "search_constants.h"
+#include "searches.h"
 #include "work.h"
 
 namespace rb {
 
 namespace {
-
-using namespace rb::regression_search;
 
 // Channel (0-based) of regressor j of the regression of channel i: channel
 // j+1, with channel 0 in channel i's place.
@@ -41,32 +39,32 @@ struct Shape {
 // every lane from the common Gram matrix.
 void Starts(const float* X, int J, const Shape& s, Workspace& ws) {
   const int M = s.M, m = s.m, n = s.n, ld = s.ld;
-  double* xt = ws.xt.data();
-  double* xdn = ws.xdn.data();
-  float* xw = ws.xw.data();
+  double* win = ws.window.data();
+  double* winByN = ws.windowByN.data();
+  float* winz = ws.winsorised.data();
   for (int k = 0; k < n; ++k) {
     const float* col = X + static_cast<long>(J - 1 + k) * M;
     for (int c = 0; c < ld; ++c) {
       const float v = c < M ? col[c] : 0.0f;
-      xt[k * ld + c] = double(v);
-      xdn[k * ld + c] = double(v) / s.dn;
-      xw[k * ld + c] = v;
+      win[k * ld + c] = double(v);
+      winByN[k * ld + c] = double(v) / s.dn;
+      winz[k * ld + c] = v;
     }
   }
-  klanes::Vinzor(ws.isa, xw, ld, n, s.dn);
-  klanes::GramFloat(ws.isa, xw, ld, n, M, ws.gall.data());
+  klanes::Vinzor(ws.isa, winz, ld, n, s.dn);
+  klanes::GramFloat(ws.isa, winz, ld, n, M, ws.gram.data());
 
-  const float* gall = ws.gall.data();
-  float* G = ws.g.data();
-  float* GI = ws.gi.data();
-  float* B = ws.b.data();
-  float* e = ws.e.data();
+  const float* gram = ws.gram.data();
+  float* G = ws.normalG.data();
+  float* GI = ws.normalGI.data();
+  float* B = ws.normalB.data();
+  float* e = ws.coef.data();
   for (int q = 0; q < m * ld; ++q) e[q] = 0.0f;
   for (int i = 0; i < M; ++i) {
     for (int j = 0; j < m; ++j) {
       const int cj = Regressor(i, j);
-      B[j] = gall[i * ld + cj];
-      for (int l = 0; l < m; ++l) G[j + l * m] = gall[cj * ld + Regressor(i, l)];
+      B[j] = gram[i * ld + cj];
+      for (int l = 0; l < m; ++l) G[j + l * m] = gram[cj * ld + Regressor(i, l)];
     }
     wv::MATRINV(m, G, GI, ws.matinv);
     for (int j = 0; j < m; ++j) {
@@ -83,25 +81,30 @@ bool FlagLanes(const Shape& s, Workspace& ws, Want want) {
   bool any = false;
   for (int q = 0; q < s.ld; ++q) {
     const bool on = q < s.M && want(ws.lanes[q]);
-    ws.laneFlags[q] = on;
+    ws.laneOn[q] = on;
     any |= on;
   }
   return any;
 }
 
+// Probe coefficients D = E - x SG of lane i at its unrounded point x, as set p.
+inline void ProbePoint(const Shape& s, Workspace& ws, int i, int p, double x) {
+  const int m = s.m, ld = s.ld;
+  const float* e = ws.coef.data();
+  const float* sg = ws.slope.data();
+  double* probe = ws.probeCoef.data();
+  for (int j = 0; j < m; ++j)
+    probe[(p * m + j) * ld + i] = double(float(double(e[j * ld + i]) - x * double(sg[j * ld + i])));
+}
+
 // Golden-section searches of every active lane along -SG, side by side.
 void LineSearches(const Shape& s, Workspace& ws) {
-  const int M = s.M, m = s.m, ld = s.ld;
-  const float* e = ws.e.data();
-  const float* sg = ws.sg.data();
-  double* dd = ws.dd.data();
-  float* fs = ws.fs.data();
+  const int M = s.M, ld = s.ld;
+  float* crit = ws.probeCrit.data();
   for (int i = 0; i < M; ++i) {
     LaneSearch& L = ws.lanes[i];
     L.searching = L.active;
-    L.a = 0.0;
-    L.b = kBracket;
-    L.need1 = L.need2 = true;
+    L.search = RegressionSearch{};
   }
   while (FlagLanes(s, ws, [](const LaneSearch& L) { return L.searching; })) {
     // Every lane still searching is in the same pass: the first pass needs
@@ -110,56 +113,23 @@ void LineSearches(const Shape& s, Workspace& ws) {
     for (int i = 0; i < M; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.searching) continue;
-      L.width = L.b - L.a;
+      RegressionSearch& S = L.search;
+      S.Pass();
       int p = 0;
-      if (L.need1) {
-        L.xv1 = L.a + kLow * L.width;
-        for (int j = 0; j < m; ++j)
-          dd[(p * m + j) * ld + i] =
-              double(float(double(e[j * ld + i]) - L.xv1 * double(sg[j * ld + i])));
-        ++p;
-      }
-      if (L.need2) {
-        L.xv2 = L.a + kHigh * L.width;
-        for (int j = 0; j < m; ++j)
-          dd[(p * m + j) * ld + i] =
-              double(float(double(e[j * ld + i]) - L.xv2 * double(sg[j * ld + i])));
-        ++p;
-      }
+      if (S.need1) ProbePoint(s, ws, i, p++, L.xv1 = S.Point1());
+      if (S.need2) ProbePoint(s, ws, i, p++, L.xv2 = S.Point2());
       P = p;
     }
-    klanes::RegressionProbe(ws.isa, ws.xt.data(), ld, s.n, m, P, ws.laneFlags.data(), dd,
-                            s.dn, fs);
+    klanes::RegressionProbe(ws.isa, ws.window.data(), ld, s.n, s.m, P, ws.laneOn.data(),
+                            ws.probeCoef.data(), s.dn, crit);
     for (int i = 0; i < M; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.searching) continue;
+      RegressionSearch& S = L.search;
       int p = 0;
-      if (L.need1) {
-        L.F1 = fs[p * ld + i];
-        L.x1 = float(L.xv1);
-        ++p;
-      }
-      if (L.need2) {
-        L.F2 = fs[p * ld + i];
-        L.x2 = float(L.xv2);
-      }
-      if (L.width < kTol) {
-        L.t = (L.a + L.b) * kHalf;
-        L.Fnew = (double(L.F1) + double(L.F2)) * kHalf;
-        L.searching = false;
-      } else if (L.F1 < L.F2) {
-        L.b = double(L.x2);
-        L.x2 = L.x1;
-        L.F2 = L.F1;
-        L.need1 = true;
-        L.need2 = false;
-      } else {  // equal, or a NaN on either side: the lower end moves
-        L.a = double(L.x1);
-        L.x1 = L.x2;
-        L.F1 = L.F2;
-        L.need1 = false;
-        L.need2 = true;
-      }
+      if (S.need1) S.Probed1(L.xv1, crit[p++ * ld + i]);
+      if (S.need2) S.Probed2(L.xv2, crit[p * ld + i]);
+      if (S.EndPass()) L.searching = false;
     }
   }
 }
@@ -167,12 +137,12 @@ void LineSearches(const Shape& s, Workspace& ws) {
 // The least-absolute-deviation descents of all lanes from their starts.
 void Descents(const Shape& s, Workspace& ws) {
   const int M = s.M, m = s.m, ld = s.ld;
-  float* e = ws.e.data();
-  float* sg = ws.sg.data();
-  double* ed = ws.ed.data();
-  double* sgd = ws.sgd.data();
+  float* e = ws.coef.data();
+  float* sg = ws.slope.data();
+  double* coefW = ws.coefWide.data();
+  double* slopeW = ws.slopeWide.data();
   for (int q = 0; q < m * ld; ++q) {
-    ed[q] = double(e[q]);
+    coefW[q] = double(e[q]);
     sg[q] = 0.0f;
   }
   for (int i = 0; i < M; ++i) {
@@ -180,14 +150,14 @@ void Descents(const Shape& s, Workspace& ws) {
     ws.lanes[i].active = true;
   }
   while (FlagLanes(s, ws, [](const LaneSearch& L) { return L.active; })) {
-    klanes::RegressionGradient(ws.isa, ws.xt.data(), ws.xdn.data(), ld, s.n, m,
-                               ws.laneFlags.data(), ed, s.dn, ws.fd.data(), sgd,
-                               ws.sgwork.data());
+    klanes::RegressionGradient(ws.isa, ws.window.data(), ws.windowByN.data(), ld, s.n, m,
+                               ws.laneOn.data(), coefW, s.dn, ws.critAtCoef.data(), slopeW,
+                               ws.slopeSums.data());
     for (int i = 0; i < M; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.active) continue;
-      L.F = ws.fd[i];
-      for (int j = 0; j < m; ++j) sg[j * ld + i] = float(sgd[j * ld + i]);
+      L.F = ws.critAtCoef[i];
+      for (int j = 0; j < m; ++j) sg[j * ld + i] = float(slopeW[j * ld + i]);
     }
 
     LineSearches(s, ws);
@@ -195,18 +165,17 @@ void Descents(const Shape& s, Workspace& ws) {
     for (int i = 0; i < M; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.active) continue;
-      ++L.iter;
-      const double rel = (L.Fnew - L.F) / L.F;
-      if (rel >= 0.0 || std::isnan(rel)) {  // no promised decrease: no step
+      const Descent next = DescentStep(++L.iter, L.F, L.search.Fnew);
+      if (next == Descent::kStop) {  // no promised decrease: no step
         L.active = false;
         continue;
       }
       for (int j = 0; j < m; ++j) {
         float& ej = e[j * ld + i];
-        ej = float(double(ej) - L.t * double(sg[j * ld + i]));
-        ed[j * ld + i] = double(ej);
+        ej = float(double(ej) - L.search.t * double(sg[j * ld + i]));
+        coefW[j * ld + i] = double(ej);
       }
-      if (L.iter > kMaxIter || !(rel < kMinGain)) L.active = false;
+      if (next == Descent::kLast) L.active = false;
     }
   }
 }
@@ -228,25 +197,25 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
   s.ld = (M + 3) / 4 * 4;
   s.dn = double(NWIN);
   const long nld = long(s.n) * s.ld, mld = long(s.m) * s.ld;
-  wv::Grow(ws.xt, std::size_t(nld));
-  wv::Grow(ws.xdn, std::size_t(nld));
-  wv::Grow(ws.xw, std::size_t(nld));
-  wv::Grow(ws.fit, std::size_t(nld));
-  wv::Grow(ws.gall, std::size_t(long(M) * s.ld));
-  wv::Grow(ws.g, std::size_t(long(s.m) * s.m));
-  wv::Grow(ws.gi, std::size_t(long(s.m) * s.m));
-  wv::Grow(ws.b, std::size_t(s.m));
-  wv::Grow(ws.e, std::size_t(mld));
-  wv::Grow(ws.sg, std::size_t(mld));
-  wv::Grow(ws.ed, std::size_t(mld));
-  wv::Grow(ws.sgd, std::size_t(mld));
-  wv::Grow(ws.dd, std::size_t(2 * mld));
-  wv::Grow(ws.fd, std::size_t(s.ld));
-  wv::Grow(ws.fs, std::size_t(2 * s.ld));
-  wv::Grow(ws.sgwork, std::size_t(4L * s.m));
-  wv::Grow(ws.yrow, std::size_t(s.n));
-  wv::Grow(ws.fitrow, std::size_t(s.n));
-  wv::Grow(ws.laneFlags, std::size_t(s.ld));
+  wv::Grow(ws.window, std::size_t(nld));
+  wv::Grow(ws.windowByN, std::size_t(nld));
+  wv::Grow(ws.winsorised, std::size_t(nld));
+  wv::Grow(ws.fitted, std::size_t(nld));
+  wv::Grow(ws.gram, std::size_t(long(M) * s.ld));
+  wv::Grow(ws.normalG, std::size_t(long(s.m) * s.m));
+  wv::Grow(ws.normalGI, std::size_t(long(s.m) * s.m));
+  wv::Grow(ws.normalB, std::size_t(s.m));
+  wv::Grow(ws.coef, std::size_t(mld));
+  wv::Grow(ws.slope, std::size_t(mld));
+  wv::Grow(ws.coefWide, std::size_t(mld));
+  wv::Grow(ws.slopeWide, std::size_t(mld));
+  wv::Grow(ws.probeCoef, std::size_t(2 * mld));
+  wv::Grow(ws.critAtCoef, std::size_t(s.ld));
+  wv::Grow(ws.probeCrit, std::size_t(2 * s.ld));
+  wv::Grow(ws.slopeSums, std::size_t(4L * s.m));
+  wv::Grow(ws.scoreResponse, std::size_t(s.n));
+  wv::Grow(ws.scoreFitted, std::size_t(s.n));
+  wv::Grow(ws.laneOn, std::size_t(s.ld));
   wv::Grow(ws.lanes, std::size_t(M));
 
   const int J = JSTART;
@@ -259,9 +228,9 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
   const bool firstWindow = (JSTART == JFIRST);
   const int k0 = (RSQ || firstWindow) ? 0 : s.n - 1;
   const long row0 = long(k0) * s.ld;
-  klanes::RegressionFit(ws.isa, ws.xt.data() + row0, s.ld, s.n - k0, s.m, ws.ed.data(),
-                        ws.fit.data() + row0);
-  const float* fit = ws.fit.data();
+  klanes::RegressionFit(ws.isa, ws.window.data() + row0, s.ld, s.n - k0, s.m, ws.coefWide.data(),
+                        ws.fitted.data() + row0);
+  const float* fit = ws.fitted.data();
   for (int i = 0; i < M; ++i) {
     if (firstWindow) {
       for (int k = 0; k < s.n; ++k)
@@ -272,8 +241,8 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
     }
   }
   if (!RSQ) return;
-  float* yrow = ws.yrow.data();
-  float* fitrow = ws.fitrow.data();
+  float* yrow = ws.scoreResponse.data();
+  float* fitrow = ws.scoreFitted.data();
   for (int i = 0; i < M; ++i) {
     for (int k = 0; k < s.n; ++k) {
       yrow[k] = X[static_cast<long>(J - 1 + k) * M + i];

@@ -1,16 +1,25 @@
 // Robust regression of every channel of a window on the other channels: the
 // fast form, bit for bit the plain one (mregr_plain.h).
+//
+//   routine  argument  in/out  shape / meaning
+//   MREGR    X         in      M by L, column-major: the data (channel i in row i)
+//            XPRED     in/out  M by L: channel i's fitted values from the other channels at
+//                              columns JSTART..JSTART+NWIN-1 when JSTART == JFIRST, else only
+//                              at column JSTART+NWIN-1; every other cell kept
+//            JFIRST    in      first column of the level's first window
+//            M, L      in      channels; columns of X and XPRED
+//            NWIN      in      window length n
+//            JSTART    in      first column of the window
+//            RSQ       out     M: squared robust correlation of each channel with its fit
+//                              (null: no score is formed, and fitted values only where
+//                              XPRED takes them)
+//            ws        work    kept by the caller from window to window
 #pragma once
 
 #include "workspace.h"
 
 namespace rb {
 
-// X, XPRED: M by L, column-major. Writes, for every channel i,
-// XPRED(i, JSTART..JSTART+NWIN-1) when JSTART == JFIRST, else only
-// XPRED(i, JSTART+NWIN-1), and RSQ(1..M) when RSQ is not null; a null RSQ asks
-// for no score (the program reads none), which spares the robust correlations
-// and the fitted values of the positions no prediction takes.
 void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int JSTART,
            float* RSQ, Workspace& ws);
 

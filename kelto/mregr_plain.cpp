@@ -13,7 +13,7 @@
 #include "matrix.h"
 #include "robust_plain.h"
 #include "runtime.h"
-#include "search_constants.h"
+#include "searches.h"
 
 namespace rb::plain {
 
@@ -80,49 +80,23 @@ void Descend(const Window& w, const wv::Vec& e, const wv::Vec& sg, const wv::Vec
 
     // Golden-section search for the step t along -SG.
     if (trace) ++trace->searches;
-    double a = 0.0;
-    double b = kBracket;
-    float x1 = 0.0f, x2 = 0.0f, F1 = 0.0f, F2 = 0.0f;
-    bool need1 = true, need2 = true;
-    double t = 0.0, Fnew = 0.0;
-    for (;;) {
-      const double width = b - a;
-      if (need1) {
-        const double x = a + kLow * width;
-        F1 = Probe(w, e, sg, x, d, trace);
-        x1 = float(x);
+    RegressionSearch search;
+    do {
+      search.Pass();
+      if (search.need1) {
+        const double x = search.Point1();
+        search.Probed1(x, Probe(w, e, sg, x, d, trace));
       }
-      if (need2) {
-        const double x = a + kHigh * width;
-        F2 = Probe(w, e, sg, x, d, trace);
-        x2 = float(x);
+      if (search.need2) {
+        const double x = search.Point2();
+        search.Probed2(x, Probe(w, e, sg, x, d, trace));
       }
-      if (width < kTol) {
-        t = (a + b) * kHalf;
-        Fnew = (double(F1) + double(F2)) * kHalf;
-        break;
-      }
-      if (F1 < F2) {
-        b = double(x2);
-        x2 = x1;
-        F2 = F1;
-        need1 = true;
-        need2 = false;
-      } else {  // equal, or a NaN on either side: the lower end moves
-        a = double(x1);
-        x1 = x2;
-        F1 = F2;
-        need1 = false;
-        need2 = true;
-      }
-    }
+    } while (!search.EndPass());
 
-    ++iter;
-    const double rel = (Fnew - F) / F;
-    if (rel >= 0.0 || std::isnan(rel)) return;  // no promised decrease: no step
-    for (int j = 1; j <= w.m; ++j) e(j) = float(double(e(j)) - t * double(sg(j)));
-    if (iter > kMaxIter) return;
-    if (!(rel < kMinGain)) return;  // less than 1 %: keep this step, go no further
+    const Descent next = DescentStep(++iter, F, search.Fnew);
+    if (next == Descent::kStop) return;  // no promised decrease: no step
+    for (int j = 1; j <= w.m; ++j) e(j) = float(double(e(j)) - search.t * double(sg(j)));
+    if (next == Descent::kLast) return;
   }
 }
 

@@ -1,20 +1,26 @@
 // Robust regression of every channel of a window on the other channels, in
 // its plain form: the reference of the fast form (mregr.h) and what
 // Kelto_plain runs.
+//
+//   routine  argument  in/out  shape / meaning
+//   MREGR    X         in      M by L, column-major: the data (channel i in row i)
+//            XPRED     in/out  M by L: channel i's fitted values from the other channels at
+//                              columns JSTART..JSTART+NWIN-1 when JSTART == JFIRST, else only
+//                              at column JSTART+NWIN-1; every other cell kept
+//            JFIRST    in      first column of the level's first window
+//            M, L      in      channels; columns of X and XPRED
+//            NWIN      in      window length n
+//            JSTART    in      first column of the window
+//            RSQ       out     M: squared robust correlation of each channel with its fit
+//            trace     out     line searches and probes counted, or null
 #pragma once
 
 #include "robust_plain.h"
 
 namespace rb::plain {
 
-// X, XPRED: M by L, column-major. Writes RSQ(1..M) and, for every channel i,
-// XPRED(i, JSTART..JSTART+NWIN-1) when JSTART == JFIRST, else only
-// XPRED(i, JSTART+NWIN-1).
 void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int JSTART,
            float* RSQ);
-
-// The same, counting line searches and criterion evaluations into `trace`
-// (which may be null).
 void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int JSTART,
            float* RSQ, SearchTrace* trace);
 

@@ -1,13 +1,19 @@
 // Robust principal direction of a window: the fast form, bit for bit the plain
 // one (robprinc_plain.h).
+//
+//   routine   argument  in/out  shape / meaning
+//   ROBPRINC  X         in      M by L, column-major: the data (channel i in row i)
+//             M, L      in      channels; columns of X
+//             I1, I2    in      first and last column of the window
+//             N         in      window length, I2 - I1 + 1
+//             Y         out     M: the robust direction, a unit vector
+//             ws        work    kept by the caller from window to window
 #pragma once
 
 #include "workspace.h"
 
 namespace rb {
 
-// X: M by L, column-major; window columns I1..I2, N = I2-I1+1. Writes the unit
-// result vector Y(1..M).
 void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y, Workspace& ws);
 
 }  // namespace rb

@@ -13,13 +13,11 @@
 #include "robust_plain.h"
 #include "rsvd_plain.h"
 #include "runtime.h"
-#include "search_constants.h"
+#include "searches.h"
 
 namespace rb::plain {
 
 namespace {
-
-using namespace rb::direction_search;
 
 struct Data {
   int M;
@@ -41,18 +39,6 @@ float Criterion(const Data& d, const wv::Vec& w) {
   for (int k = d.I1; k <= d.I2; ++k)
     f = float(double(f) + std::fabs(Projection(d, w, k)) / d.dn);
   return f;
-}
-
-// Builds u(x) = (Dir + x Tang) / |Dir + x Tang| in y and returns F(u).
-float Probe(const Data& d, const wv::Vec& dir, const wv::Vec& tang, double x, const wv::Vec& y,
-            SearchTrace* trace) {
-  for (int i = 1; i <= d.M; ++i) y(i) = float(double(dir(i)) + x * double(tang(i)));
-  double ss = 0.0;
-  for (int i = 1; i <= d.M; ++i) ss += double(y(i)) * double(y(i));
-  const double nrm = std::sqrt(ss);
-  for (int i = 1; i <= d.M; ++i) y(i) = float(double(y(i)) / nrm);
-  if (trace) ++trace->probes;
-  return Criterion(d, y);
 }
 
 }  // namespace
@@ -81,7 +67,7 @@ void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y,
   const wv::Mat x{const_cast<float*>(X), M};
   const wv::Mat secMom{secMomBuf.data(), m}, svU{svUBuf.data(), m};
   const wv::Mat winZ{winZBuf.data(), m};
-  const wv::Vec dir{dirBuf.data()}, grad{gradBuf.data()}, tang{tangBuf.data()};
+  const wv::Vec dir{dirBuf.data()}, grad{gradBuf.data()};
   const wv::Vec rowWin{rowWinBuf.data()}, y{Y};
   const Data data{M, I1, I2, double(N), x};
 
@@ -106,100 +92,36 @@ void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y,
   // 3. Start from the leading left singular vector, sign as delivered.
   wv::plain::RSVD(secMomBuf.data(), M, M, M, M, 0, M, M, svSBuf.data(), svUBuf.data(), svVBuf.data());
   for (int i = 1; i <= M; ++i) dir(i) = svU(i, 1);
-  int it = 0;
 
-  // 4. Climb.
+  // 4-5. Climb; the result is left in Y.
+  DirectionClimb climb;
+  climb.Start(M, dirBuf.data(), gradBuf.data(), tangBuf.data(), Y, trace);
   for (;;) {
-    // a. Criterion at Dir, with the projection signs for the gradient; a zero
-    //    or undefined projection counts +1.
-    float F0 = 0.0f;
-    for (int k = I1; k <= I2; ++k) {
-      const double p = Projection(data, dir, k);
-      F0 = float(double(F0) + std::fabs(p) / data.dn);
-      sign[std::size_t(k - I1)] = (p < 0.0) ? -1.0 : 1.0;
-    }
-
-    // b. Gradient, not divided by N.
-    for (int j = 1; j <= M; ++j) {
-      double s = 0.0;
-      for (int k = I1; k <= I2; ++k) s += sign[std::size_t(k - I1)] * double(x(j, k));
-      grad(j) = float(s);
-    }
-
-    // c. Tangent part.
-    double dg = 0.0;
-    for (int i = 1; i <= M; ++i) dg += double(dir(i)) * double(grad(i));
-    for (int i = 1; i <= M; ++i) tang(i) = float(double(grad(i)) - dg * double(dir(i)));
-
-    // d. Bracket of step lengths 0 to 1 beside Dir.
-    double tt = 0.0;
-    for (int i = 1; i <= M; ++i) tt += double(tang(i)) * double(tang(i));
-    const double r = 1.0 / std::sqrt(tt);
-    float a = 0.0f;
-    float b = float(r);
-    const float tol = float(r / 1000.0);
-    // No usable bracket (Tang zero or without a finite norm): the search could
-    // never end, so the current direction is the result.
-    if (!std::isfinite(b) || !(tol > 0.0f)) {
-      for (int i = 1; i <= M; ++i) y(i) = dir(i);
-      return;
-    }
-
-    // e. Golden-section search for the maximum, probes built in Y.
-    if (trace) ++trace->searches;
-    float width = 0.0f, x1 = 0.0f, x2 = 0.0f, f1 = 0.0f, f2 = 0.0f;
-    bool need1 = true, need2 = true;
-    for (int pass = 1;; ++pass) {
-      if (pass > kMaxPasses) {
-        for (int i = 1; i <= M; ++i) y(i) = dir(i);
+    switch (climb.need) {
+      case DirectionClimb::Need::kGradient: {
+        // a. Criterion at Dir, with the projection signs for the gradient; a
+        //    zero or undefined projection counts +1.
+        float F0 = 0.0f;
+        for (int k = I1; k <= I2; ++k) {
+          const double p = Projection(data, dir, k);
+          F0 = float(double(F0) + std::fabs(p) / data.dn);
+          sign[std::size_t(k - I1)] = (p < 0.0) ? -1.0 : 1.0;
+        }
+        // b. Gradient, not divided by N.
+        for (int j = 1; j <= M; ++j) {
+          double s = 0.0;
+          for (int k = I1; k <= I2; ++k) s += sign[std::size_t(k - I1)] * double(x(j, k));
+          grad(j) = float(s);
+        }
+        climb.Gradient(F0);
+        break;
+      }
+      case DirectionClimb::Need::kProbe:
+        climb.Probed(Criterion(data, y));
+        break;
+      case DirectionClimb::Need::kDone:
         return;
-      }
-      width = float(double(b) - double(a));
-      if (need1) {
-        const double xv = double(a) + kLow * double(width);
-        f1 = Probe(data, dir, tang, xv, y, trace);
-        x1 = float(xv);
-      }
-      if (need2) {
-        const double xv = double(a) + kHigh * double(width);
-        f2 = Probe(data, dir, tang, xv, y, trace);
-        x2 = float(xv);
-      }
-      if (width < tol) break;
-      if (f1 > f2) {
-        b = x2;
-        x2 = x1;
-        f2 = f1;
-        need1 = true;
-        need2 = false;
-      } else {  // equal, or unordered: the lower end moves
-        a = x1;
-        x1 = x2;
-        f1 = f2;
-        need1 = false;
-        need2 = true;
-      }
     }
-
-    // f. Step from the final bracket.
-    ++it;
-    const double Fnew = (double(f1) + double(f2)) / 2.0;
-    const double lambda = (double(a) + double(b)) / 2.0;
-    const float rel = float((Fnew - double(F0)) / double(F0));
-
-    // g. No gain: Dir stays; Y keeps the refused step's last probe.
-    if (!(rel > 0.0f)) return;
-
-    // h. Take the step and renormalise.
-    for (int i = 1; i <= M; ++i) dir(i) = float(double(dir(i)) + lambda * double(tang(i)));
-    double ss = 0.0;
-    for (int i = 1; i <= M; ++i) ss += double(dir(i)) * double(dir(i));
-    const double nrm = std::sqrt(ss);
-    for (int i = 1; i <= M; ++i) dir(i) = float(double(dir(i)) / nrm);
-
-    // i. At most 1001 iterations; go on only while the gain exceeds 1 %.
-    if (it > kMaxIter) return;
-    if (!(rel > kMinGain)) return;
   }
 }
 

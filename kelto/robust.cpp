@@ -214,34 +214,12 @@ float AMO(int N, const float* X, EstimatorWork& work) {
 }
 
 void ROBCORRCOEFF(int N, const float* X, const float* Y, float& R, EstimatorWork& work) {
-  const float sx = AMO(N, X, work);
-  const float sy = AMO(N, Y, work);
-  if (sx == 0.0f || sy == 0.0f) {
-    R = 0.0f;
-    return;
-  }
-  const double a = 1.0 / double(sx);
-  const double b = 1.0 / double(sy);
-  wv::Grow(work.u, std::size_t(N));
-  wv::Grow(work.v, std::size_t(N));
-  float* U = work.u.data();
-  float* V = work.v.data();
-  for (int i = 0; i < N; ++i) {
-    const double s = a * double(X[i]) + b * double(Y[i]);
-    U[i] = float(s * s);
-  }
-  for (int i = 0; i < N; ++i) {
-    const double d = a * double(X[i]) - b * double(Y[i]);
-    V[i] = float(d * d);
-  }
-  const float su = AMO(N, U, work);
-  const float sv = AMO(N, V, work);
-  const double total = double(su) + double(sv);
-  if (total == 0.0) {
-    R = 0.0f;
-    return;
-  }
-  R = float((double(su) - double(sv)) / total);
+  plain::RobustCorrelation(
+      N, X, Y, R, [&](int n, const float* x) { return AMO(n, x, work); },
+      [&] {
+        wv::Grow(work.uv, 2 * std::size_t(N));
+        return work.uv.data();
+      });
 }
 
 }  // namespace rb

@@ -4,6 +4,13 @@
 // and any correct selection finds the same values as long as no NaN takes
 // part. Vectors with a NaN go through the plain heapsort, whose placement
 // rules decide there.
+//
+//   routine       argument  in/out  shape / meaning
+//   AMO           N, X      in      N values, kept; result: median absolute deviation
+//                 work      work    kept by the caller
+//   ROBCORRCOEFF  N, X, Y   in      N values each, kept
+//                 R         out     robust correlation, -1..1
+//                 work      work    as above
 #pragma once
 
 #include <vector>
@@ -12,7 +19,7 @@ namespace rb {
 
 // Work vectors kept by the caller from call to call.
 struct EstimatorWork {
-  std::vector<float> w, u, v;
+  std::vector<float> w, uv;  // AMO's copy; U and V
   std::vector<float> sel, buf;  // selection work
   std::vector<unsigned char> bucket;
 };

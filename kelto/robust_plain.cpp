@@ -65,35 +65,13 @@ float AMO(int N, const float* X) {
 }
 
 void ROBCORRCOEFF(int N, const float* X, const float* Y, float& R) {
-  const float sx = AMO(N, X);
-  const float sy = AMO(N, Y);
-  if (sx == 0.0f || sy == 0.0f) {
-    R = 0.0f;
-    return;
-  }
-  const double a = 1.0 / double(sx);
-  const double b = 1.0 / double(sy);
-
-  std::vector<float> uv = rt::AllocReals(2 * std::int64_t(N));
-  float* U = uv.data();
-  float* V = uv.data() + N;
-  for (int i = 0; i < N; ++i) {
-    const double s = a * double(X[i]) + b * double(Y[i]);
-    U[i] = float(s * s);
-  }
-  for (int i = 0; i < N; ++i) {
-    const double d = a * double(X[i]) - b * double(Y[i]);
-    V[i] = float(d * d);
-  }
-
-  const float su = AMO(N, U);
-  const float sv = AMO(N, V);
-  const double total = double(su) + double(sv);
-  if (total == 0.0) {
-    R = 0.0f;
-    return;
-  }
-  R = float((double(su) - double(sv)) / total);
+  std::vector<float> uv;
+  RobustCorrelation(
+      N, X, Y, R, [](int n, const float* x) { return AMO(n, x); },
+      [&] {
+        uv = rt::AllocReals(2 * std::int64_t(N));
+        return uv.data();
+      });
 }
 
 void TREEUP(float* A, int N) {

@@ -1,4 +1,5 @@
-// Work storage of the fast robust routines. The caller owns one and passes it
+// Work storage of the fast robust routines (no routines: the fields say what
+// they hold). The caller owns one and passes it
 // to every call; it grows to the largest window seen and is then reused, so
 // that the windows of a run allocate nothing in their inner loops.
 #pragma once
@@ -9,43 +10,49 @@
 #include "matinv.h"
 #include "robust.h"
 #include "rsvd.h"
+#include "searches.h"
 
 namespace rb {
 
-// Golden-section search state of one regression lane.
+// The descent of one regression lane and its line search.
 struct LaneSearch {
   bool active = false;     // the descent of this lane goes on
   bool searching = false;  // its line search has not met the width test
-  bool need1 = false, need2 = false;
-  int iter = 0;
-  double F = 0.0;              // criterion at E, in double
-  double a = 0.0, b = 0.0;     // bracket
-  double xv1 = 0.0, xv2 = 0.0; // unrounded probe points of the current pass
-  double width = 0.0;
-  double t = 0.0, Fnew = 0.0;
-  float x1 = 0.0f, x2 = 0.0f, F1 = 0.0f, F2 = 0.0f;
+  int iter = 0;            // line searches made
+  double F = 0.0;          // criterion at E, in double
+  double xv1 = 0.0, xv2 = 0.0;  // unrounded probe points of the current pass
+  RegressionSearch search;
 };
 
 struct Workspace {
   Isa isa = wv::BestIsa();
   EstimatorWork est;
 
-  // Window copies: n rows of ld lanes (raw, raw / n, winsorised).
-  std::vector<double> xt, xdn;
-  std::vector<float> xw;
-  // Regression: Gram matrix of all winsorised channels, one channel's normal
-  // equations and inverse, the lanes' coefficients and probe points.
-  std::vector<float> gall, g, gi, b;
-  std::vector<float> e, sg;
-  std::vector<double> ed, sgd, dd, fd, sgwork;
-  std::vector<float> fs, fit, yrow, fitrow;
-  std::vector<unsigned char> laneFlags;
+  // The window by positions, n rows of ld lanes (lane c = channel c): raw,
+  // raw / n, and winsorised.
+  std::vector<double> window, windowByN;
+  std::vector<float> winsorised;
+
+  // Regression. The Gram matrix of all winsorised channels (M x ld); one
+  // channel's normal equations (m x m), their inverse and right-hand side.
+  std::vector<float> gram, normalG, normalGI, normalB;
+  // Per lane (m x ld): the coefficients E and the sign gradient SG, as stored
+  // and widened; the probes' coefficients (2 sets); the criterion at E and at
+  // the probes; the gradient kernel's sums; the fitted values (n x ld).
+  std::vector<float> coef, slope;
+  std::vector<double> coefWide, slopeWide, probeCoef, critAtCoef, slopeSums;
+  std::vector<float> probeCrit, fitted;
+  // One channel's response and fitted values for its score.
+  std::vector<float> scoreResponse, scoreFitted;
+  std::vector<unsigned char> laneOn;  // lanes worked on by a kernel call
   std::vector<LaneSearch> lanes;
 
-  // Principal direction: the window by rows, second moments, SVD factors,
-  // direction, gradient, tangent, probe and projection signs.
-  std::vector<double> xr, macc, sign, dirD, gradD, yD;
-  std::vector<float> secMomLd, secMom, svU, svS, dir, grad, tang;
+  // Principal direction: the window by channels (M rows of n), the second
+  // moments' sums and values by lanes and as a matrix, the SVD factors, the
+  // direction, gradient and tangent (floats), the direction, gradient sums and
+  // probe widened, and the projections' signs.
+  std::vector<double> channels, momentSums, dirWide, gradSums, probeWide, projSign;
+  std::vector<float> secMomLanes, secMom, svU, svS, dir, grad, tang;
 
   // Work storage of the inversion and the decomposition.
   wv::MatInvWork matinv;

@@ -1,0 +1,61 @@
+// Lane primitives of the kernels: vectors of W doubles (W = KL_W, 2 in the
+// baseline build, 4 with AVX2). Included, with the kernel files, inside the
+// namespace of one instruction set (klanes_sse2.cpp, klanes_avx2.cpp). Only
+// compiler built-ins and intrinsics are used, which are never compiled out of
+// line, so that no inline library function is built for the wider
+// instruction set and shared with code that must run on any x86-64.
+#pragma once
+
+#define KL_INLINE inline __attribute__((always_inline))
+#define KL_UNROLL _Pragma("GCC unroll 4")
+
+typedef double V __attribute__((vector_size(8 * KL_W)));
+typedef long long IV __attribute__((vector_size(8 * KL_W)));
+typedef double Vu __attribute__((vector_size(8 * KL_W), aligned(8)));
+
+namespace {
+
+constexpr int W = KL_W;
+
+KL_INLINE V Load(const double* p) { return *(const Vu*)p; }
+KL_INLINE void Store(double* p, V v) { *(Vu*)p = v; }
+// Every lane x (a copy: an addition to zero would turn -0 into +0).
+KL_INLINE V Splat(double x) {
+  V v;
+  for (int q = 0; q < W; ++q) v[q] = x;
+  return v;
+}
+// The conversions between float and double lanes: one instruction each.
+#if KL_W == 4
+KL_INLINE V LoadF(const float* p) { return (V)_mm256_cvtps_pd(_mm_loadu_ps(p)); }
+KL_INLINE void StoreF(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps((__m256d)v)); }
+KL_INLINE V ToFloat(V v) { return (V)_mm256_cvtps_pd(_mm256_cvtpd_ps((__m256d)v)); }
+#else
+KL_INLINE V LoadF(const float* p) {
+  return (V)_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64((const __m128i*)p)));
+}
+KL_INLINE void StoreF(float* p, V v) {
+  _mm_storel_epi64((__m128i*)p, _mm_castps_si128(_mm_cvtpd_ps((__m128d)v)));
+}
+KL_INLINE V ToFloat(V v) { return (V)_mm_cvtps_pd(_mm_cvtpd_ps((__m128d)v)); }
+#endif
+// ToFloat: every lane rounded to float and widened again, the store of a
+// single-precision sum.
+KL_INLINE V Abs(V v) { return (V)((IV)v & 0x7fffffffffffffffLL); }
+// Lane-wise choice: where mask is all ones, a; else b.
+KL_INLINE V Select(IV mask, V a, V b) { return (V)((mask & (IV)a) | (~mask & (IV)b)); }
+// Mask of lane q (0..W-1).
+KL_INLINE IV LaneMask(int q) {
+  IV lane;
+  for (int i = 0; i < W; ++i) lane[i] = i;
+  return lane == q;
+}
+
+// A group of W lanes is worked on when one of its lanes is flagged.
+KL_INLINE bool GroupActive(const unsigned char* active, int g) {
+  bool on = false;
+  for (int q = 0; q < W; ++q) on |= (active[W * g + q] != 0);
+  return on;
+}
+
+}  // namespace

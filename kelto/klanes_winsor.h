@@ -1,0 +1,117 @@
+// Kernels of the winsorisation and of the second-moment sums of a window
+// whose channels stand side by side in lanes (n rows of ld floats, lane c =
+// channel c). Every lane computes exactly what the scalar code computes for
+// its own channel: the same operations on the same operands in the same
+// order, rounding to float where the scalar code stores. Included into the
+// namespace of one instruction set (klanes_sse2.cpp, klanes_avx2.cpp).
+#pragma once
+
+#include "klanes_prims.h"
+
+namespace {
+
+// Winsorisation of the G lane groups from group g0 (see Vinzor).
+template <int G>
+KL_INLINE void VinzorChunk(float* w, int ld, int n, double dn, int g0) {
+  V sum[G];
+  KL_UNROLL
+  for (int g = 0; g < G; ++g) sum[g] = Splat(0.0);
+  for (int k = 0; k < n; ++k)
+    KL_UNROLL
+    for (int g = 0; g < G; ++g) sum[g] += LoadF(w + k * ld + W * (g0 + g));
+  const V vdn = Splat(dn);
+  for (int pass = 1; pass <= 20; ++pass) {
+    V mean[G], ssq[G];
+    KL_UNROLL
+    for (int g = 0; g < G; ++g) {
+      mean[g] = ToFloat(sum[g] / vdn);
+      ssq[g] = Splat(0.0);
+    }
+    for (int k = 0; k < n; ++k)
+      KL_UNROLL
+      for (int g = 0; g < G; ++g) {
+        const V d = LoadF(w + k * ld + W * (g0 + g)) - mean[g];
+        ssq[g] += d * d;
+      }
+    V hi[G], lo[G];
+    KL_UNROLL
+    for (int g = 0; g < G; ++g) {
+      const V var = ssq[g] / vdn;
+      V sd;
+      for (int q = 0; q < W; ++q) sd[q] = __builtin_sqrt(var[q]);
+      hi[g] = mean[g] + Splat(3.0) * sd;
+      lo[g] = mean[g] - Splat(3.0) * sd;
+      sum[g] = Splat(0.0);
+    }
+    IV any = IV{};
+    for (int k = 0; k < n; ++k)
+      KL_UNROLL
+      for (int g = 0; g < G; ++g) {
+        float* p = w + k * ld + W * (g0 + g);
+        V v = LoadF(p);
+        const IV above = v > hi[g];
+        v = Select(above, hi[g], v);
+        const IV below = v < lo[g];
+        v = Select(below, lo[g], v);
+        any |= above | below;
+        StoreF(p, v);
+        sum[g] += ToFloat(v);
+      }
+    bool clipped = false;
+    for (int q = 0; q < W; ++q) clipped |= (any[q] != 0);
+    if (!clipped) return;
+  }
+}
+
+}  // namespace
+
+// Winsorisation of every lane column of w (n rows of ld floats): the twenty
+// passes of the scalar routine, lane by lane. A pass that clips nothing in
+// any lane leaves every value as it is, and so would every later pass: the
+// lanes stop there. The sum of a pass is formed while the previous pass
+// stores its values, in the same order.
+void Vinzor(float* w, int ld, int n, double dn) {
+  const int groups = ld / W;
+  int g = 0;
+  for (; g + 2 <= groups; g += 2) VinzorChunk<2>(w, ld, n, dn, g);
+  if (g < groups) VinzorChunk<1>(w, ld, n, dn, g);
+}
+
+// G[a*ld + b] for a < M, b < ld: single-precision running sums over the n rows
+// of w[k*ld + a] * w[k*ld + b], every term added to the stored float.
+void GramFloat(const float* w, int ld, int n, int M, float* G) {
+  const int groups = ld / W;
+  for (int a = 0; a < M; ++a)
+    for (int b = 0; b < ld; ++b) G[a * ld + b] = 0.0f;
+  for (int k = 0; k < n; ++k) {
+    const float* wk = w + k * ld;
+    for (int a = 0; a < M; ++a) {
+      const V wa = Splat(double(wk[a]));
+      for (int g = 0; g < groups; ++g) {
+        float* q = G + a * ld + W * g;
+        StoreF(q, LoadF(q) + wa * LoadF(wk + W * g));
+      }
+    }
+  }
+}
+
+// S[a*ld + b] = (sum over the n rows of w[k*ld + a] * w[k*ld + b], in double
+// from 0) / dn, rounded to float; acc holds M*ld doubles of work.
+void SecondMoments(const float* w, int ld, int n, int M, double dn, double* acc, float* S) {
+  const int groups = ld / W;
+  for (int q = 0; q < M * ld; ++q) acc[q] = 0.0;
+  for (int k = 0; k < n; ++k) {
+    const float* wk = w + k * ld;
+    for (int a = 0; a < M; ++a) {
+      const V wa = Splat(double(wk[a]));
+      for (int g = 0; g < groups; ++g) {
+        double* q = acc + a * ld + W * g;
+        Store(q, Load(q) + wa * LoadF(wk + W * g));
+      }
+    }
+  }
+  for (int a = 0; a < M; ++a)
+    for (int g = 0; g < groups; ++g)
+      StoreF(S + a * ld + W * g, Load(acc + a * ld + W * g) / Splat(dn));
+}
+

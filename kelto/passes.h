@@ -1,0 +1,40 @@
+// The two passes of the robust aggregation over the windows of a level, as
+// Kelto runs them: bit for bit the plain passes (passes_plain.h), with the
+// regressions asked for no score.
+//
+//   routine            argument  in/out  shape / meaning
+//   NserArrays         work      in      the arrays of the first allocation point
+//                      Nser      in      number of series
+//   RobustPredictions  w         in      the window of sub-pass A, in the order of the level loop
+//                      Nser      in      number of series
+//                      Nfour     in      columns of SerCoef and PredCoef
+//                      SerCoef   in      Nser by Nfour: the coefficients
+//                      PredCoef  out     Nser by Nfour: the predictions at the positions the
+//                                        window sets
+//                      work      work    kept by the main routine for the whole level loop
+//   AggregateWindow    w         in      the window of sub-pass B
+//                      PredCoef  in      Nser by Nfour: the predictions of sub-pass A
+//                      AggCoef   out     Nfour: the projections at the positions the window sets
+//                      work      work    as above
+#pragma once
+
+#include <vector>
+
+#include "dialogue.h"
+#include "levels.h"
+#include "workspace.h"
+
+namespace rb {
+
+struct PassWork {
+  Workspace robust;              // the robust routines' storage, reused by every window
+  std::vector<float> Direction;  // ROBPRINC's result, Nser values of its own
+};
+
+agg::RealArrays NserArrays(PassWork& work, int Nser);
+void RobustPredictions(const agg::Window& w, int Nser, int Nfour, const float* SerCoef,
+                       float* PredCoef, PassWork& work);
+void AggregateWindow(const agg::Window& w, int Nser, int Nfour, const float* PredCoef,
+                     float* AggCoef, PassWork& work);
+
+}  // namespace rb
