@@ -7,14 +7,17 @@ namespace rb {
 #define KLANES_DECLARE(ns)                                                                     \
   namespace klanes::ns {                                                                       \
   void Vinzor(float* w, int ld, int n, double dn);                                             \
-  void GramFloat(const float* w, int ld, int n, int M, float* G);                              \
+  void GramFloat(const float* w, int ld, int n, int M, int lanes, float* G);                   \
   void SecondMoments(const float* w, int ld, int n, int M, double dn, double* acc, float* S);  \
-  void RegressionProbe(const double* xt, int ld, int n, int m, int P,                          \
-                       const unsigned char* active, const double* D, double dn, float* F);     \
-  void RegressionGradient(const double* xt, const double* xdn, int ld, int n, int m,           \
+  void RegressionProbe(const double* const* ys, const double* const* xs, int ldx, int ld,      \
+                       int n, int m, int P, const unsigned char* active, const double* D,      \
+                       double dn, float* F);                                                   \
+  void RegressionGradient(const double* const* ys, const double* const* xs,                    \
+                          const double* const* ds, int ldx, int ld, int n, int m,              \
                           const unsigned char* active, const double* E, double dn, double* F,  \
                           double* SG, double* sg);                                             \
-  void RegressionFit(const double* xt, int ld, int n, int m, const double* E, float* fit);     \
+  void RegressionFit(const double* const* xs, int ldx, int ld, int k0, int n, int m,           \
+                     const double* E, float* fit);                                             \
   float ProjectionCriterion(const double* xr, int ldr, int n, int M, const double* y,          \
                             double dn, double* sign);                                          \
   void SignedColumnSums(const double* xc, int ld, int n, const double* sign, double* grad);    \
@@ -36,8 +39,8 @@ namespace klanes {
 
 void Vinzor(Isa isa, float* w, int ld, int n, double dn) { KLANES_CALL(Vinzor, w, ld, n, dn); }
 
-void GramFloat(Isa isa, const float* w, int ld, int n, int M, float* G) {
-  KLANES_CALL(GramFloat, w, ld, n, M, G);
+void GramFloat(Isa isa, const float* w, int ld, int n, int M, int lanes, float* G) {
+  KLANES_CALL(GramFloat, w, ld, n, M, lanes, G);
 }
 
 void SecondMoments(Isa isa, const float* w, int ld, int n, int M, double dn, double* acc,
@@ -45,20 +48,22 @@ void SecondMoments(Isa isa, const float* w, int ld, int n, int M, double dn, dou
   KLANES_CALL(SecondMoments, w, ld, n, M, dn, acc, S);
 }
 
-void RegressionProbe(Isa isa, const double* xt, int ld, int n, int m, int P,
-                     const unsigned char* active, const double* D, double dn, float* F) {
-  KLANES_CALL(RegressionProbe, xt, ld, n, m, P, active, D, dn, F);
+void RegressionProbe(Isa isa, const double* const* ys, const double* const* xs, int ldx, int ld,
+                     int n, int m, int P, const unsigned char* active, const double* D, double dn,
+                     float* F) {
+  KLANES_CALL(RegressionProbe, ys, xs, ldx, ld, n, m, P, active, D, dn, F);
 }
 
-void RegressionGradient(Isa isa, const double* xt, const double* xdn, int ld, int n, int m,
+void RegressionGradient(Isa isa, const double* const* ys, const double* const* xs,
+                        const double* const* ds, int ldx, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
                         double* SG, double* sg) {
-  KLANES_CALL(RegressionGradient, xt, xdn, ld, n, m, active, E, dn, F, SG, sg);
+  KLANES_CALL(RegressionGradient, ys, xs, ds, ldx, ld, n, m, active, E, dn, F, SG, sg);
 }
 
-void RegressionFit(Isa isa, const double* xt, int ld, int n, int m, const double* E,
-                   float* fit) {
-  KLANES_CALL(RegressionFit, xt, ld, n, m, E, fit);
+void RegressionFit(Isa isa, const double* const* xs, int ldx, int ld, int k0, int n, int m,
+                   const double* E, float* fit) {
+  KLANES_CALL(RegressionFit, xs, ldx, ld, k0, n, m, E, fit);
 }
 
 float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, const double* y,

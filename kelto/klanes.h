@@ -6,26 +6,28 @@
 //
 //   routine             argument  in/out  shape / meaning
 //   Vinzor              w         in/out  n x ld floats: every lane winsorised (VINZOR)
-//   GramFloat           w         in      n x ld floats
-//                       G         out     M x ld floats: G[a*ld+b] = sum_k w[k][a] w[k][b],
-//                                         a float running sum
+//   GramFloat           w         in      n rows of ld floats from the window's first lane
+//                       G         out     M x lanes floats: G[a*lanes+c] = sum_k w[k][a] w[k][c],
+//                                         a float running sum (lanes a multiple of 4)
 //   SecondMoments       w         in      n x ld floats
 //                       acc       work    M x ld doubles
 //                       S         out     M x ld floats: (sum_k w[k][a] w[k][b], in double) / dn
-//   RegressionProbe     xt        in      n x ld doubles: the raw window
+//   RegressionProbe     ys, xs    in      per lane group g (lanes W*g..): its responses, row k
+//                                         at ys[g] + k*ldx, and its regressors, regressor l of
+//                                         row k at xs[g] + (k*m + l)*ldx (W lanes each)
 //                       P         in      1 or 2 coefficient sets per lane
 //                       active    in      ld flags: groups of lanes with no flag are skipped
-//                       D         in      P x m x ld doubles: coefficients, D[(p*m+l)*ld+q]
+//                       D         in      P x m x ld doubles: coefficients, D[(p*m+l)*ld+lane]
 //                       F         out     P x ld floats: mean absolute residual, a float
-//                                         running sum over the positions
-//   RegressionGradient  xt, xdn   in      n x ld doubles: the raw window and xt / dn
+//                                         running sum over the n positions
+//   RegressionGradient  ys, xs    in      as above; ds: the regressors divided by dn, as xs
 //                       active    in      as above
 //                       E         in      m x ld doubles: the current coefficients
 //                       F         out     ld doubles: mean absolute residual, summed in double
 //                       SG        out     m x ld doubles: the sign gradient
 //                       sg        work    4 x m doubles
-//   RegressionFit       xt, E     in      as above
-//                       fit       out     n x ld floats: fitted values
+//   RegressionFit       xs, E     in      as above
+//                       fit       out     n x ld floats: fitted values at positions k0..n-1
 //   ProjectionCriterion xr        in      M rows of ldr doubles: channel i at xr[i*ldr + k]
 //                       y         in      M doubles: the direction
 //                       sign      out     n doubles (or null): -1 where the projection is
@@ -35,8 +37,8 @@
 //                       sign      in      n doubles
 //                       grad      out     ld doubles: sum_k sign[k] xc[k][c], in double
 //
-// In the regression kernels lane q is the regression of channel q on the others:
-// its regressor l is channel l+1, channel 0 standing in channel q's place.
+// In the regression kernels lane q is one regression, of one channel of one
+// window on the other channels, whose values the caller gathers.
 #pragma once
 
 #include "cpu.h"
@@ -48,15 +50,18 @@ using wv::Isa;
 namespace klanes {
 
 void Vinzor(Isa isa, float* w, int ld, int n, double dn);
-void GramFloat(Isa isa, const float* w, int ld, int n, int M, float* G);
+void GramFloat(Isa isa, const float* w, int ld, int n, int M, int lanes, float* G);
 void SecondMoments(Isa isa, const float* w, int ld, int n, int M, double dn, double* acc,
                    float* S);
-void RegressionProbe(Isa isa, const double* xt, int ld, int n, int m, int P,
-                     const unsigned char* active, const double* D, double dn, float* F);
-void RegressionGradient(Isa isa, const double* xt, const double* xdn, int ld, int n, int m,
+void RegressionProbe(Isa isa, const double* const* ys, const double* const* xs, int ldx, int ld,
+                     int n, int m, int P, const unsigned char* active, const double* D, double dn,
+                     float* F);
+void RegressionGradient(Isa isa, const double* const* ys, const double* const* xs,
+                        const double* const* ds, int ldx, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
                         double* SG, double* sg);
-void RegressionFit(Isa isa, const double* xt, int ld, int n, int m, const double* E, float* fit);
+void RegressionFit(Isa isa, const double* const* xs, int ldx, int ld, int k0, int n, int m,
+                   const double* E, float* fit);
 float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, const double* y,
                           double dn, double* sign);
 void SignedColumnSums(Isa isa, const double* xc, int ld, int n, const double* sign,

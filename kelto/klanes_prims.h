@@ -7,6 +7,7 @@
 #pragma once
 
 #define KL_INLINE inline __attribute__((always_inline))
+#define KL_NOINLINE __attribute__((noinline))
 #define KL_UNROLL _Pragma("GCC unroll 4")
 
 typedef double V __attribute__((vector_size(8 * KL_W)));

@@ -77,18 +77,19 @@ void Vinzor(float* w, int ld, int n, double dn) {
   if (g < groups) VinzorChunk<1>(w, ld, n, dn, g);
 }
 
-// G[a*ld + b] for a < M, b < ld: single-precision running sums over the n rows
-// of w[k*ld + a] * w[k*ld + b], every term added to the stored float.
-void GramFloat(const float* w, int ld, int n, int M, float* G) {
-  const int groups = ld / W;
+// G[a*lanes + c] for a < M, c < lanes: single-precision running sums over
+// the n rows of w[k*ld + a] * w[k*ld + c], every term added to the stored
+// float.
+void GramFloat(const float* w, int ld, int n, int M, int lanes, float* G) {
+  const int groups = lanes / W;
   for (int a = 0; a < M; ++a)
-    for (int b = 0; b < ld; ++b) G[a * ld + b] = 0.0f;
+    for (int c = 0; c < lanes; ++c) G[a * lanes + c] = 0.0f;
   for (int k = 0; k < n; ++k) {
     const float* wk = w + k * ld;
     for (int a = 0; a < M; ++a) {
       const V wa = Splat(double(wk[a]));
       for (int g = 0; g < groups; ++g) {
-        float* q = G + a * ld + W * g;
+        float* q = G + a * lanes + W * g;
         StoreF(q, LoadF(q) + wa * LoadF(wk + W * g));
       }
     }

@@ -6,10 +6,14 @@
 //    single-precision Gram matrix of all winsorised channels, summed term by
 //    term in the same order of positions (a product of two floats is exact in
 //    double and commutes);
-//  - the descents of the M channels run side by side, one lane each: every
-//    line search makes the same number of passes whatever the data, so the
-//    lanes stay in step, and their single-precision running sums, each a
-//    chain of dependent roundings, overlap instead of leaving the core idle.
+//  - the descents of the M channels run side by side, one lane each, and
+//    those of several windows of a level together (MREGRWindows): every line
+//    search makes the same number of passes whatever the data, so the lanes
+//    stay in step, and their single-precision running sums, each a chain of
+//    dependent roundings, overlap instead of leaving the core idle;
+//  - each lane's regressor values are gathered once per window, in the order
+//    of its regressors, so that the criterion loads its operands instead of
+//    choosing them.
 // Every lane does the arithmetic of the plain form in its order.
 #include "mregr.h"
 
@@ -30,29 +34,127 @@ namespace {
 // j+1, with channel 0 in channel i's place.
 inline int Regressor(int i, int j) { return (i >= 1 && j == i - 1) ? 0 : j + 1; }
 
+// Lane b*M4 + i is the regression of channel i of window b (lanes i >= M of a
+// window idle); ld lanes in all. The winsorised channels stand in rows of ld
+// floats in the same places.
 struct Shape {
-  int M, m, n, ld;
+  int M, m, n, B, M4, ld;
   double dn;
 };
 
-// Copies the window, winsorises every channel once and forms the start of
-// every lane from the common Gram matrix.
-void Starts(const float* X, int J, const Shape& s, Workspace& ws) {
+Shape ShapeOf(int M, int NWIN, int B) {
+  Shape s;
+  s.M = M;
+  s.m = M - 1;
+  s.n = NWIN;
+  s.B = B;
+  s.M4 = (M + 3) / 4 * 4;
+  s.ld = B * s.M4;
+  s.dn = double(NWIN);
+  return s;
+}
+
+void GrowFor(const Shape& s, Workspace& ws) {
+  const std::size_t nld = std::size_t(s.n) * s.ld, mld = std::size_t(s.m) * s.ld;
+  wv::Grow(ws.column, 2 * std::size_t(s.M));
+  wv::Grow(ws.winsorised, nld);
+  wv::Grow(ws.fitted, nld);
+  wv::Grow(ws.gram, std::size_t(s.M) * s.M4);
+  wv::Grow(ws.normalG, std::size_t(s.m) * s.m);
+  wv::Grow(ws.normalGI, std::size_t(s.m) * s.m);
+  wv::Grow(ws.normalB, std::size_t(s.m));
+  wv::Grow(ws.coef, mld);
+  wv::Grow(ws.slope, mld);
+  wv::Grow(ws.coefWide, mld);
+  wv::Grow(ws.slopeWide, mld);
+  wv::Grow(ws.probeCoef, 2 * mld);
+  wv::Grow(ws.critAtCoef, std::size_t(s.ld));
+  wv::Grow(ws.probeCrit, 2 * std::size_t(s.ld));
+  wv::Grow(ws.slopeSums, 4 * std::size_t(s.m));
+  wv::Grow(ws.scoreResponse, std::size_t(s.n));
+  wv::Grow(ws.scoreFitted, std::size_t(s.n));
+  wv::Grow(ws.laneOn, std::size_t(s.ld));
+  wv::Grow(ws.lanes, std::size_t(s.ld));
+  for (auto* v : {&ws.groupY, &ws.groupX, &ws.groupXdn}) wv::Grow(*v, std::size_t(s.ld / 4));
+}
+
+// Gathers the columns of X from `from` to `to` into the ring (each lane's
+// response and regressors in its order; the positions of a level are the
+// same in all its windows, so each is gathered once per level). Row r of the
+// ring and row r + R hold the same column, so that the rows of any window
+// stand in a row.
+void Gather(const float* X, int from, int to, const Shape& s, Workspace& ws) {
+  const int M = s.M, m = s.m, M4 = s.M4, R = ws.ringRows;
+  double* raw = ws.column.data();
+  double* byN = raw + M;
+  for (int j = from; j <= to; ++j) {
+    const float* col = X + static_cast<long>(j - 1) * M;
+    for (int c = 0; c < M; ++c) {
+      raw[c] = double(col[c]);
+      byN[c] = raw[c] / s.dn;
+    }
+    const int r = j % R;
+    for (int copy = r; copy < 2 * R; copy += R) {
+      double* y = ws.ringY.data() + long(copy) * M4;
+      double* x = ws.ringX.data() + long(copy) * m * M4;
+      double* d = ws.ringXdn.data() + long(copy) * m * M4;
+      for (int i = 0; i < M; ++i) {
+        y[i] = raw[i];
+        for (int l = 0; l < m; ++l) {
+          const int c = Regressor(i, l);
+          x[l * M4 + i] = raw[c];
+          d[l * M4 + i] = byN[c];
+        }
+      }
+    }
+  }
+}
+
+// Makes sure the ring holds the columns of the windows from J[0..B) (J[b] =
+// J[0] + b); with `following`, the columns gathered for the previous windows
+// of the same level are kept. Then points every lane group at its rows.
+void Ring(const float* X, const int* J, bool following, const Shape& s, Workspace& ws) {
+  const int first = J[0], last = J[s.B - 1] + s.n - 1;
+  const bool keep = following && ws.ringM == s.M && ws.ringN == s.n &&
+                    last - first + 1 <= ws.ringRows && first >= ws.ringNext - ws.ringRows &&
+                    first <= ws.ringNext;
+  if (!keep) {
+    ws.ringM = s.M;
+    ws.ringN = s.n;
+    ws.ringRows = last - first + 1 + 16;
+    const std::size_t rows = 2 * std::size_t(ws.ringRows) * s.M4;
+    ws.ringY.assign(rows, 0.0);
+    ws.ringX.assign(rows * s.m, 0.0);
+    ws.ringXdn.assign(rows * s.m, 0.0);
+    ws.ringNext = first;
+  }
+  if (last >= ws.ringNext) {
+    Gather(X, ws.ringNext, last, s, ws);
+    ws.ringNext = last + 1;
+  }
+  for (int g4 = 0; g4 < s.ld / 4; ++g4) {
+    const int b = 4 * g4 / s.M4, o = 4 * g4 - b * s.M4;
+    const long row = J[b] % ws.ringRows;
+    ws.groupY[g4] = ws.ringY.data() + row * s.M4 + o;
+    ws.groupX[g4] = ws.ringX.data() + row * s.m * s.M4 + o;
+    ws.groupXdn[g4] = ws.ringXdn.data() + row * s.m * s.M4 + o;
+  }
+}
+
+// Winsorises every channel of every window once and forms the start of every
+// lane from its window's Gram matrix.
+void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
   const int M = s.M, m = s.m, n = s.n, ld = s.ld;
-  double* win = ws.window.data();
-  double* winByN = ws.windowByN.data();
   float* winz = ws.winsorised.data();
   for (int k = 0; k < n; ++k) {
-    const float* col = X + static_cast<long>(J - 1 + k) * M;
-    for (int c = 0; c < ld; ++c) {
-      const float v = c < M ? col[c] : 0.0f;
-      win[k * ld + c] = double(v);
-      winByN[k * ld + c] = double(v) / s.dn;
-      winz[k * ld + c] = v;
+    float* wk = winz + long(k) * ld;
+    for (int b = 0; b < s.B; ++b) {
+      const float* col = X + static_cast<long>(J[b] - 1 + k) * M;
+      for (int i = 0; i < M; ++i) wk[b * s.M4 + i] = col[i];
+      for (int i = M; i < s.M4; ++i) wk[b * s.M4 + i] = 0.0f;
     }
   }
   klanes::Vinzor(ws.isa, winz, ld, n, s.dn);
-  klanes::GramFloat(ws.isa, winz, ld, n, M, ws.gram.data());
 
   const float* gram = ws.gram.data();
   float* G = ws.normalG.data();
@@ -60,17 +162,20 @@ void Starts(const float* X, int J, const Shape& s, Workspace& ws) {
   float* B = ws.normalB.data();
   float* e = ws.coef.data();
   for (int q = 0; q < m * ld; ++q) e[q] = 0.0f;
-  for (int i = 0; i < M; ++i) {
-    for (int j = 0; j < m; ++j) {
-      const int cj = Regressor(i, j);
-      B[j] = gram[i * ld + cj];
-      for (int l = 0; l < m; ++l) G[j + l * m] = gram[cj * ld + Regressor(i, l)];
-    }
-    wv::MATRINV(m, G, GI, ws.matinv);
-    for (int j = 0; j < m; ++j) {
-      double acc = 0.0;
-      for (int l = 0; l < m; ++l) acc += double(GI[j + l * m]) * double(B[l]);
-      e[j * ld + i] = float(acc);
+  for (int b = 0; b < s.B; ++b) {
+    klanes::GramFloat(ws.isa, winz + b * s.M4, ld, n, M, s.M4, ws.gram.data());
+    for (int i = 0; i < M; ++i) {
+      for (int j = 0; j < m; ++j) {
+        const int cj = Regressor(i, j);
+        B[j] = gram[i * s.M4 + cj];
+        for (int l = 0; l < m; ++l) G[j + l * m] = gram[cj * s.M4 + Regressor(i, l)];
+      }
+      wv::MATRINV(m, G, GI, ws.matinv);
+      for (int j = 0; j < m; ++j) {
+        double acc = 0.0;
+        for (int l = 0; l < m; ++l) acc += double(GI[j + l * m]) * double(B[l]);
+        e[j * ld + b * s.M4 + i] = float(acc);
+      }
     }
   }
 }
@@ -80,7 +185,7 @@ template <class Want>
 bool FlagLanes(const Shape& s, Workspace& ws, Want want) {
   bool any = false;
   for (int q = 0; q < s.ld; ++q) {
-    const bool on = q < s.M && want(ws.lanes[q]);
+    const bool on = q % s.M4 < s.M && want(ws.lanes[q]);
     ws.laneOn[q] = on;
     any |= on;
   }
@@ -94,14 +199,15 @@ inline void ProbePoint(const Shape& s, Workspace& ws, int i, int p, double x) {
   const float* sg = ws.slope.data();
   double* probe = ws.probeCoef.data();
   for (int j = 0; j < m; ++j)
-    probe[(p * m + j) * ld + i] = double(float(double(e[j * ld + i]) - x * double(sg[j * ld + i])));
+    probe[(p * m + j) * ld + i] =
+        double(float(double(e[j * ld + i]) - x * double(sg[j * ld + i])));
 }
 
 // Golden-section searches of every active lane along -SG, side by side.
 void LineSearches(const Shape& s, Workspace& ws) {
-  const int M = s.M, ld = s.ld;
+  const int ld = s.ld;
   float* crit = ws.probeCrit.data();
-  for (int i = 0; i < M; ++i) {
+  for (int i = 0; i < s.ld; ++i) {
     LaneSearch& L = ws.lanes[i];
     L.searching = L.active;
     L.search = RegressionSearch{};
@@ -110,7 +216,7 @@ void LineSearches(const Shape& s, Workspace& ws) {
     // Every lane still searching is in the same pass: the first pass needs
     // both points, each later one a single point.
     int P = 1;
-    for (int i = 0; i < M; ++i) {
+    for (int i = 0; i < s.ld; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.searching) continue;
       RegressionSearch& S = L.search;
@@ -120,9 +226,9 @@ void LineSearches(const Shape& s, Workspace& ws) {
       if (S.need2) ProbePoint(s, ws, i, p++, L.xv2 = S.Point2());
       P = p;
     }
-    klanes::RegressionProbe(ws.isa, ws.window.data(), ld, s.n, s.m, P, ws.laneOn.data(),
-                            ws.probeCoef.data(), s.dn, crit);
-    for (int i = 0; i < M; ++i) {
+    klanes::RegressionProbe(ws.isa, ws.groupY.data(), ws.groupX.data(), s.M4, ld, s.n, s.m, P,
+                            ws.laneOn.data(), ws.probeCoef.data(), s.dn, crit);
+    for (int i = 0; i < s.ld; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.searching) continue;
       RegressionSearch& S = L.search;
@@ -136,7 +242,7 @@ void LineSearches(const Shape& s, Workspace& ws) {
 
 // The least-absolute-deviation descents of all lanes from their starts.
 void Descents(const Shape& s, Workspace& ws) {
-  const int M = s.M, m = s.m, ld = s.ld;
+  const int m = s.m, ld = s.ld;
   float* e = ws.coef.data();
   float* sg = ws.slope.data();
   double* coefW = ws.coefWide.data();
@@ -145,15 +251,15 @@ void Descents(const Shape& s, Workspace& ws) {
     coefW[q] = double(e[q]);
     sg[q] = 0.0f;
   }
-  for (int i = 0; i < M; ++i) {
+  for (int i = 0; i < s.ld; ++i) {
     ws.lanes[i] = LaneSearch{};
     ws.lanes[i].active = true;
   }
   while (FlagLanes(s, ws, [](const LaneSearch& L) { return L.active; })) {
-    klanes::RegressionGradient(ws.isa, ws.window.data(), ws.windowByN.data(), ld, s.n, m,
-                               ws.laneOn.data(), coefW, s.dn, ws.critAtCoef.data(), slopeW,
-                               ws.slopeSums.data());
-    for (int i = 0; i < M; ++i) {
+    klanes::RegressionGradient(ws.isa, ws.groupY.data(), ws.groupX.data(), ws.groupXdn.data(),
+                               s.M4, ld, s.n, m, ws.laneOn.data(), coefW, s.dn,
+                               ws.critAtCoef.data(), slopeW, ws.slopeSums.data());
+    for (int i = 0; i < s.ld; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.active) continue;
       L.F = ws.critAtCoef[i];
@@ -162,7 +268,7 @@ void Descents(const Shape& s, Workspace& ws) {
 
     LineSearches(s, ws);
 
-    for (int i = 0; i < M; ++i) {
+    for (int i = 0; i < s.ld; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.active) continue;
       const Descent next = DescentStep(++L.iter, L.F, L.search.Fnew);
@@ -180,7 +286,49 @@ void Descents(const Shape& s, Workspace& ws) {
   }
 }
 
+// The regressions of the windows from columns J[0..count) and their fitted
+// values from position k0 on.
+void Regressions(const float* X, int M, int NWIN, const int* J, int count, bool following,
+                 int k0, Workspace& ws, Shape& s) {
+  s = ShapeOf(M, NWIN, count);
+  GrowFor(s, ws);
+  Ring(X, J, following, s, ws);
+  Starts(X, J, s, ws);
+  Descents(s, ws);
+  klanes::RegressionFit(ws.isa, ws.groupX.data(), s.M4, s.ld, k0, s.n, s.m,
+                        ws.coefWide.data(), ws.fitted.data());
+}
+
+// The predictions of window b: all its positions in a level's first window,
+// else only the newest.
+void Predictions(const Shape& s, int b, int J, bool first, const Workspace& ws, float* XPRED) {
+  const float* fit = ws.fitted.data();
+  const int M = s.M;
+  for (int k = first ? 0 : s.n - 1; k < s.n; ++k)
+    for (int i = 0; i < M; ++i)
+      XPRED[static_cast<long>(J - 1 + k) * M + i] =
+          fit[static_cast<long>(k) * s.ld + b * s.M4 + i];
+}
+
 }  // namespace
+
+int WindowsSideBySide(int M) { return M >= 16 ? 1 : 16 / M; }
+
+void MREGRWindows(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN,
+                  const int* JSTART, int count, bool following, Workspace& ws) {
+  if (M < 2 || NWIN < 1) {
+    for (int b = 0; b < count; ++b)
+      MREGR(X, XPRED, JFIRST, M, L, NWIN, JSTART[b], nullptr, ws);
+    return;
+  }
+  // Fitted values only where a prediction takes them: all positions of a
+  // level's first window, the newest one of every later window.
+  bool anyFirst = false;
+  for (int b = 0; b < count; ++b) anyFirst |= JSTART[b] == JFIRST;
+  Shape s;
+  Regressions(X, M, NWIN, JSTART, count, following, anyFirst ? 0 : NWIN - 1, ws, s);
+  for (int b = 0; b < count; ++b) Predictions(s, b, JSTART[b], JSTART[b] == JFIRST, ws, XPRED);
+}
 
 void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int JSTART,
            float* RSQ, Workspace& ws) {
@@ -190,62 +338,20 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
     plain::MREGR(X, XPRED, JFIRST, M, L, NWIN, JSTART, RSQ ? RSQ : unread.data());
     return;
   }
-  Shape s;
-  s.M = M;
-  s.m = M - 1;
-  s.n = NWIN;
-  s.ld = (M + 3) / 4 * 4;
-  s.dn = double(NWIN);
-  const long nld = long(s.n) * s.ld, mld = long(s.m) * s.ld;
-  wv::Grow(ws.window, std::size_t(nld));
-  wv::Grow(ws.windowByN, std::size_t(nld));
-  wv::Grow(ws.winsorised, std::size_t(nld));
-  wv::Grow(ws.fitted, std::size_t(nld));
-  wv::Grow(ws.gram, std::size_t(long(M) * s.ld));
-  wv::Grow(ws.normalG, std::size_t(long(s.m) * s.m));
-  wv::Grow(ws.normalGI, std::size_t(long(s.m) * s.m));
-  wv::Grow(ws.normalB, std::size_t(s.m));
-  wv::Grow(ws.coef, std::size_t(mld));
-  wv::Grow(ws.slope, std::size_t(mld));
-  wv::Grow(ws.coefWide, std::size_t(mld));
-  wv::Grow(ws.slopeWide, std::size_t(mld));
-  wv::Grow(ws.probeCoef, std::size_t(2 * mld));
-  wv::Grow(ws.critAtCoef, std::size_t(s.ld));
-  wv::Grow(ws.probeCrit, std::size_t(2 * s.ld));
-  wv::Grow(ws.slopeSums, std::size_t(4L * s.m));
-  wv::Grow(ws.scoreResponse, std::size_t(s.n));
-  wv::Grow(ws.scoreFitted, std::size_t(s.n));
-  wv::Grow(ws.laneOn, std::size_t(s.ld));
-  wv::Grow(ws.lanes, std::size_t(M));
-
-  const int J = JSTART;
-  Starts(X, J, s, ws);
-  Descents(s, ws);
-
   // Fitted values on the raw window, only at the positions that are read: the
   // score reads all of them, the predictions all positions of a level's first
   // window and the newest one of every later window.
-  const bool firstWindow = (JSTART == JFIRST);
-  const int k0 = (RSQ || firstWindow) ? 0 : s.n - 1;
-  const long row0 = long(k0) * s.ld;
-  klanes::RegressionFit(ws.isa, ws.window.data() + row0, s.ld, s.n - k0, s.m, ws.coefWide.data(),
-                        ws.fitted.data() + row0);
-  const float* fit = ws.fitted.data();
-  for (int i = 0; i < M; ++i) {
-    if (firstWindow) {
-      for (int k = 0; k < s.n; ++k)
-        XPRED[static_cast<long>(J - 1 + k) * M + i] = fit[static_cast<long>(k) * s.ld + i];
-    } else {
-      XPRED[static_cast<long>(J - 1 + s.n - 1) * M + i] =
-          fit[static_cast<long>(s.n - 1) * s.ld + i];
-    }
-  }
+  const bool first = (JSTART == JFIRST);
+  Shape s;
+  Regressions(X, M, NWIN, &JSTART, 1, false, (RSQ || first) ? 0 : NWIN - 1, ws, s);
+  Predictions(s, 0, JSTART, first, ws, XPRED);
   if (!RSQ) return;
+  const float* fit = ws.fitted.data();
   float* yrow = ws.scoreResponse.data();
   float* fitrow = ws.scoreFitted.data();
   for (int i = 0; i < M; ++i) {
     for (int k = 0; k < s.n; ++k) {
-      yrow[k] = X[static_cast<long>(J - 1 + k) * M + i];
+      yrow[k] = X[static_cast<long>(JSTART - 1 + k) * M + i];
       fitrow[k] = fit[static_cast<long>(k) * s.ld + i];
     }
     float R = 0.0f;

@@ -14,6 +14,12 @@
 //                              (null: no score is formed, and fitted values only where
 //                              XPRED takes them)
 //            ws        work    kept by the caller from window to window
+//   MREGRWindows           the same without a score for the windows from columns JSTART[0..count)
+//                          (consecutive) of one level, all of length NWIN, side by side;
+//                          following: these windows come next after those of the previous
+//                          call, on the same X, M, NWIN and level (positions gathered for
+//                          them are taken again)
+//   WindowsSideBySide      how many windows of M channels MREGRWindows is best given
 #pragma once
 
 #include "workspace.h"
@@ -22,5 +28,8 @@ namespace rb {
 
 void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int JSTART,
            float* RSQ, Workspace& ws);
+void MREGRWindows(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN,
+                  const int* JSTART, int count, bool following, Workspace& ws);
+int WindowsSideBySide(int M);
 
 }  // namespace rb

@@ -1,6 +1,7 @@
 // The two passes of the robust aggregation over the windows of a level, as
 // Kelto runs them: bit for bit the plain passes (passes_plain.h), with the
-// regressions asked for no score.
+// regressions asked for no score and those of a few consecutive windows made
+// side by side.
 //
 //   routine            argument  in/out  shape / meaning
 //   NserArrays         work      in      the arrays of the first allocation point
@@ -10,7 +11,8 @@
 //                      Nfour     in      columns of SerCoef and PredCoef
 //                      SerCoef   in      Nser by Nfour: the coefficients
 //                      PredCoef  out     Nser by Nfour: the predictions at the positions the
-//                                        window sets
+//                                        window sets, written once its batch is full or the
+//                                        level's last window (WinEnd >= LevRealEnd) has come
 //                      work      work    kept by the main routine for the whole level loop
 //   AggregateWindow    w         in      the window of sub-pass B
 //                      PredCoef  in      Nser by Nfour: the predictions of sub-pass A
@@ -26,9 +28,17 @@
 
 namespace rb {
 
+// Windows of a pass waiting to be worked on side by side.
+struct Batch {
+  std::vector<int> WinStart;  // consecutive
+  int WinCount = 0;           // the same for every window of a level
+  bool following = false;  // the level's earlier windows were worked on before these
+};
+
 struct PassWork {
   Workspace robust;              // the robust routines' storage, reused by every window
   std::vector<float> Direction;  // ROBPRINC's result, Nser values of its own
+  Batch pass1;
 };
 
 agg::RealArrays NserArrays(PassWork& work, int Nser);

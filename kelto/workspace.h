@@ -28,10 +28,19 @@ struct Workspace {
   Isa isa = wv::BestIsa();
   EstimatorWork est;
 
-  // The window by positions, n rows of ld lanes (lane c = channel c): raw,
-  // raw / n, and winsorised.
-  std::vector<double> window, windowByN;
+  // The window by positions, n rows of ld lanes (lane c = channel c of a
+  // window), raw (principal direction) and winsorised (both).
+  std::vector<double> window;
   std::vector<float> winsorised;
+
+  // Regression: the ring of a level's positions gathered by lanes (lane i =
+  // the regression of channel i): responses (rows of M4 lanes), regressors
+  // raw and divided by n (rows of m x M4); ringRows rows, each stored twice;
+  // columns up to ringNext - 1 gathered, for M channels and windows of ringN.
+  std::vector<double> ringY, ringX, ringXdn;
+  int ringRows = 0, ringNext = 0, ringM = 0, ringN = 0;
+  std::vector<const double*> groupY, groupX, groupXdn;  // every four lanes' rows in the ring
+  std::vector<double> column;  // one column of X, raw and divided by n
 
   // Regression. The Gram matrix of all winsorised channels (M x ld); one
   // channel's normal equations (m x m), their inverse and right-hand side.
