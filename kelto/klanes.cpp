@@ -6,9 +6,10 @@ namespace rb {
 
 #define KLANES_DECLARE(ns)                                                                     \
   namespace klanes::ns {                                                                       \
-  void Vinzor(float* w, int ld, int n, double dn);                                             \
-  void GramFloat(const float* w, int ld, int n, int M, int lanes, float* G);                   \
-  void SecondMoments(const float* w, int ld, int n, int M, double dn, double* acc, float* S);  \
+  void Vinzor(double* w, int ld, int n, double dn);                                             \
+  void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G);                   \
+  void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, double* acc,  \
+                     float* S);                                                                \
   void RegressionProbe(const double* const* ys, const double* const* xs, int ldx, int ld,      \
                        int n, int m, int P, const unsigned char* active, const double* D,      \
                        double dn, float* F);                                                   \
@@ -20,7 +21,10 @@ namespace rb {
                      const double* E, float* fit);                                             \
   float ProjectionCriterion(const double* xr, int ldr, int n, int M, const double* y,          \
                             double dn, double* sign);                                          \
-  void SignedColumnSums(const double* xc, int ld, int n, const double* sign, double* grad);    \
+  void ProjectionCriteria(int count, const double* const* xr, int ldr, int n, int M,           \
+                          const double* const* y, double dn, float* F);                        \
+  void SignedColumnSums(const double* xc, int ld, int lanes, int n, const double* sign,    \
+                        double* grad);                                                           \
   }
 KLANES_DECLARE(sse2)
 #if defined(WA_AVX2_KERNELS)
@@ -37,15 +41,15 @@ namespace klanes {
 #define KLANES_CALL(fn, ...) ((void)isa, sse2::fn(__VA_ARGS__))
 #endif
 
-void Vinzor(Isa isa, float* w, int ld, int n, double dn) { KLANES_CALL(Vinzor, w, ld, n, dn); }
+void Vinzor(Isa isa, double* w, int ld, int n, double dn) { KLANES_CALL(Vinzor, w, ld, n, dn); }
 
-void GramFloat(Isa isa, const float* w, int ld, int n, int M, int lanes, float* G) {
+void GramFloat(Isa isa, const double* w, int ld, int n, int M, int lanes, float* G) {
   KLANES_CALL(GramFloat, w, ld, n, M, lanes, G);
 }
 
-void SecondMoments(Isa isa, const float* w, int ld, int n, int M, double dn, double* acc,
-                   float* S) {
-  KLANES_CALL(SecondMoments, w, ld, n, M, dn, acc, S);
+void SecondMoments(Isa isa, const double* w, int ld, int n, int M, int lanes, double dn,
+                   double* acc, float* S) {
+  KLANES_CALL(SecondMoments, w, ld, n, M, lanes, dn, acc, S);
 }
 
 void RegressionProbe(Isa isa, const double* const* ys, const double* const* xs, int ldx, int ld,
@@ -71,9 +75,14 @@ float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, cons
   return KLANES_CALL(ProjectionCriterion, xr, ldr, n, M, y, dn, sign);
 }
 
-void SignedColumnSums(Isa isa, const double* xc, int ld, int n, const double* sign,
+void ProjectionCriteria(Isa isa, int count, const double* const* xr, int ldr, int n, int M,
+                        const double* const* y, double dn, float* F) {
+  KLANES_CALL(ProjectionCriteria, count, xr, ldr, n, M, y, dn, F);
+}
+
+void SignedColumnSums(Isa isa, const double* xc, int ld, int lanes, int n, const double* sign,
                       double* grad) {
-  KLANES_CALL(SignedColumnSums, xc, ld, n, sign, grad);
+  KLANES_CALL(SignedColumnSums, xc, ld, lanes, n, sign, grad);
 }
 
 #undef KLANES_CALL

@@ -5,13 +5,16 @@
 // is channel c at the window's position k; dn is the window length as a divisor.
 //
 //   routine             argument  in/out  shape / meaning
-//   Vinzor              w         in/out  n x ld floats: every lane winsorised (VINZOR)
-//   GramFloat           w         in      n rows of ld floats from the window's first lane
+//   Vinzor              w         in/out  n x ld doubles holding floats: every lane winsorised
+//                                         (VINZOR), the values stored as floats
+//   GramFloat           w         in      n rows of ld doubles (floats) from the window's first
+//                                         lane
 //                       G         out     M x lanes floats: G[a*lanes+c] = sum_k w[k][a] w[k][c],
 //                                         a float running sum (lanes a multiple of 4)
-//   SecondMoments       w         in      n x ld floats
-//                       acc       work    M x ld doubles
-//                       S         out     M x ld floats: (sum_k w[k][a] w[k][b], in double) / dn
+//   SecondMoments       w         in      as for GramFloat
+//                       acc       work    M x lanes doubles
+//                       S         out     M x lanes floats: (sum_k w[k][a] w[k][c], in double)
+//                                         / dn
 //   RegressionProbe     ys, xs    in      per lane group g (lanes W*g..): its responses, row k
 //                                         at ys[g] + k*ldx, and its regressors, regressor l of
 //                                         row k at xs[g] + (k*m + l)*ldx (W lanes each)
@@ -33,9 +36,11 @@
 //                       sign      out     n doubles (or null): -1 where the projection is
 //                                         negative, else +1
 //                       result            mean absolute projection, a float running sum
+//   ProjectionCriteria  xr, y     in      count windows' channels and directions, as above
+//                       F         out     count floats: their criteria, formed side by side
 //   SignedColumnSums    xc        in      n x ld doubles
 //                       sign      in      n doubles
-//                       grad      out     ld doubles: sum_k sign[k] xc[k][c], in double
+//                       grad      out     lanes doubles: sum_k sign[k] xc[k][c], in double
 //
 // In the regression kernels lane q is one regression, of one channel of one
 // window on the other channels, whose values the caller gathers.
@@ -49,10 +54,10 @@ using wv::Isa;
 
 namespace klanes {
 
-void Vinzor(Isa isa, float* w, int ld, int n, double dn);
-void GramFloat(Isa isa, const float* w, int ld, int n, int M, int lanes, float* G);
-void SecondMoments(Isa isa, const float* w, int ld, int n, int M, double dn, double* acc,
-                   float* S);
+void Vinzor(Isa isa, double* w, int ld, int n, double dn);
+void GramFloat(Isa isa, const double* w, int ld, int n, int M, int lanes, float* G);
+void SecondMoments(Isa isa, const double* w, int ld, int n, int M, int lanes, double dn,
+                   double* acc, float* S);
 void RegressionProbe(Isa isa, const double* const* ys, const double* const* xs, int ldx, int ld,
                      int n, int m, int P, const unsigned char* active, const double* D, double dn,
                      float* F);
@@ -64,7 +69,9 @@ void RegressionFit(Isa isa, const double* const* xs, int ldx, int ld, int k0, in
                    const double* E, float* fit);
 float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, const double* y,
                           double dn, double* sign);
-void SignedColumnSums(Isa isa, const double* xc, int ld, int n, const double* sign,
+void ProjectionCriteria(Isa isa, int count, const double* const* xr, int ldr, int n, int M,
+                        const double* const* y, double dn, float* F);
+void SignedColumnSums(Isa isa, const double* xc, int ld, int lanes, int n, const double* sign,
                       double* grad);
 
 }  // namespace klanes

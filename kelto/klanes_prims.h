@@ -52,6 +52,23 @@ KL_INLINE IV LaneMask(int q) {
   return lane == q;
 }
 
+// A quotient by the window length: by its exact reciprocal when there is one.
+struct PerN {
+  V dn, inv;
+  bool exact;
+  explicit PerN(double n) {
+    unsigned long long bits;
+    __builtin_memcpy(&bits, &n, sizeof bits);
+    exact = (bits & 0xfffffffffffffULL) == 0;  // a power of two (n >= 1)
+    dn = Splat(n);
+    inv = Splat(1.0 / n);
+  }
+};
+template <bool kExact>
+KL_INLINE V Per(V x, const PerN& n) {
+  return kExact ? x * n.inv : x / n.dn;
+}
+
 // A group of W lanes is worked on when one of its lanes is flagged.
 KL_INLINE bool GroupActive(const unsigned char* active, int g) {
   bool on = false;

@@ -20,23 +20,6 @@
 
 namespace {
 
-// A quotient by the window length: by its exact reciprocal when there is one.
-struct PerN {
-  V dn, inv;
-  bool exact;
-  explicit PerN(double n) {
-    unsigned long long bits;
-    __builtin_memcpy(&bits, &n, sizeof bits);
-    exact = (bits & 0xfffffffffffffULL) == 0;  // a power of two (n >= 1)
-    dn = Splat(n);
-    inv = Splat(1.0 / n);
-  }
-};
-template <bool kExact>
-KL_INLINE V Per(V x, const PerN& n) {
-  return kExact ? x * n.inv : x / n.dn;
-}
-
 // Fitted values of the W lanes from lane0 at K consecutive positions from
 // xk (the gathered rows of the first), for P coefficient sets D + p*dstride,
 // each summed in double from 0 in the order of the regressors. The K

@@ -1,6 +1,6 @@
 // Kernels of the winsorisation and of the second-moment sums of a window
-// whose channels stand side by side in lanes (n rows of ld floats, lane c =
-// channel c). Every lane computes exactly what the scalar code computes for
+// whose channels stand side by side in lanes (n rows of ld doubles that hold
+// float values, lane c = channel c). Every lane computes exactly what the scalar code computes for
 // its own channel: the same operations on the same operands in the same
 // order, rounding to float where the scalar code stores. Included into the
 // namespace of one instruction set (klanes_sse2.cpp, klanes_avx2.cpp).
@@ -12,13 +12,13 @@ namespace {
 
 // Winsorisation of the G lane groups from group g0 (see Vinzor).
 template <int G>
-KL_INLINE void VinzorChunk(float* w, int ld, int n, double dn, int g0) {
+KL_INLINE void VinzorChunk(double* w, int ld, int n, double dn, int g0) {
   V sum[G];
   KL_UNROLL
   for (int g = 0; g < G; ++g) sum[g] = Splat(0.0);
   for (int k = 0; k < n; ++k)
     KL_UNROLL
-    for (int g = 0; g < G; ++g) sum[g] += LoadF(w + k * ld + W * (g0 + g));
+    for (int g = 0; g < G; ++g) sum[g] += Load(w + k * ld + W * (g0 + g));
   const V vdn = Splat(dn);
   for (int pass = 1; pass <= 20; ++pass) {
     V mean[G], ssq[G];
@@ -30,10 +30,10 @@ KL_INLINE void VinzorChunk(float* w, int ld, int n, double dn, int g0) {
     for (int k = 0; k < n; ++k)
       KL_UNROLL
       for (int g = 0; g < G; ++g) {
-        const V d = LoadF(w + k * ld + W * (g0 + g)) - mean[g];
+        const V d = Load(w + k * ld + W * (g0 + g)) - mean[g];
         ssq[g] += d * d;
       }
-    V hi[G], lo[G];
+    V hi[G], lo[G], hiF[G], loF[G];
     KL_UNROLL
     for (int g = 0; g < G; ++g) {
       const V var = ssq[g] / vdn;
@@ -41,21 +41,25 @@ KL_INLINE void VinzorChunk(float* w, int ld, int n, double dn, int g0) {
       for (int q = 0; q < W; ++q) sd[q] = __builtin_sqrt(var[q]);
       hi[g] = mean[g] + Splat(3.0) * sd;
       lo[g] = mean[g] - Splat(3.0) * sd;
+      hiF[g] = ToFloat(hi[g]);
+      loF[g] = ToFloat(lo[g]);
       sum[g] = Splat(0.0);
     }
+    // A value above hi becomes hi, which is not below lo (hi >= lo, or a test
+    // with a NaN bound fails): the second test needs only the value as it
+    // came. The stored float of a clipped value is its bound's.
     IV any = IV{};
     for (int k = 0; k < n; ++k)
       KL_UNROLL
       for (int g = 0; g < G; ++g) {
-        float* p = w + k * ld + W * (g0 + g);
-        V v = LoadF(p);
+        double* p = w + k * ld + W * (g0 + g);
+        const V v = Load(p);
         const IV above = v > hi[g];
-        v = Select(above, hi[g], v);
         const IV below = v < lo[g];
-        v = Select(below, lo[g], v);
+        const V out = Select(above, hiF[g], Select(below, loF[g], v));
         any |= above | below;
-        StoreF(p, v);
-        sum[g] += ToFloat(v);
+        Store(p, out);
+        sum[g] += out;
       }
     bool clipped = false;
     for (int q = 0; q < W; ++q) clipped |= (any[q] != 0);
@@ -65,54 +69,57 @@ KL_INLINE void VinzorChunk(float* w, int ld, int n, double dn, int g0) {
 
 }  // namespace
 
-// Winsorisation of every lane column of w (n rows of ld floats): the twenty
+// Winsorisation of every lane column of w (n rows of ld doubles holding
+// floats): the twenty
 // passes of the scalar routine, lane by lane. A pass that clips nothing in
 // any lane leaves every value as it is, and so would every later pass: the
 // lanes stop there. The sum of a pass is formed while the previous pass
 // stores its values, in the same order.
-void Vinzor(float* w, int ld, int n, double dn) {
+void Vinzor(double* w, int ld, int n, double dn) {
   const int groups = ld / W;
   int g = 0;
-  for (; g + 2 <= groups; g += 2) VinzorChunk<2>(w, ld, n, dn, g);
+  for (; g + 4 <= groups; g += 4) VinzorChunk<4>(w, ld, n, dn, g);
+  if (g + 2 <= groups) VinzorChunk<2>(w, ld, n, dn, g), g += 2;
   if (g < groups) VinzorChunk<1>(w, ld, n, dn, g);
 }
 
 // G[a*lanes + c] for a < M, c < lanes: single-precision running sums over
 // the n rows of w[k*ld + a] * w[k*ld + c], every term added to the stored
 // float.
-void GramFloat(const float* w, int ld, int n, int M, int lanes, float* G) {
+void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G) {
   const int groups = lanes / W;
   for (int a = 0; a < M; ++a)
     for (int c = 0; c < lanes; ++c) G[a * lanes + c] = 0.0f;
   for (int k = 0; k < n; ++k) {
-    const float* wk = w + k * ld;
+    const double* wk = w + k * ld;
     for (int a = 0; a < M; ++a) {
-      const V wa = Splat(double(wk[a]));
+      const V wa = Splat(wk[a]);
       for (int g = 0; g < groups; ++g) {
         float* q = G + a * lanes + W * g;
-        StoreF(q, LoadF(q) + wa * LoadF(wk + W * g));
+        StoreF(q, LoadF(q) + wa * Load(wk + W * g));
       }
     }
   }
 }
 
-// S[a*ld + b] = (sum over the n rows of w[k*ld + a] * w[k*ld + b], in double
-// from 0) / dn, rounded to float; acc holds M*ld doubles of work.
-void SecondMoments(const float* w, int ld, int n, int M, double dn, double* acc, float* S) {
-  const int groups = ld / W;
-  for (int q = 0; q < M * ld; ++q) acc[q] = 0.0;
+// S[a*lanes + c] = (sum over the n rows of w[k*ld + a] * w[k*ld + c], in
+// double from 0) / dn, rounded to float; acc holds M*lanes doubles of work.
+void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, double* acc,
+                   float* S) {
+  const int groups = lanes / W;
+  for (int q = 0; q < M * lanes; ++q) acc[q] = 0.0;
   for (int k = 0; k < n; ++k) {
-    const float* wk = w + k * ld;
+    const double* wk = w + k * ld;
     for (int a = 0; a < M; ++a) {
-      const V wa = Splat(double(wk[a]));
+      const V wa = Splat(wk[a]);
       for (int g = 0; g < groups; ++g) {
-        double* q = acc + a * ld + W * g;
-        Store(q, Load(q) + wa * LoadF(wk + W * g));
+        double* q = acc + a * lanes + W * g;
+        Store(q, Load(q) + wa * Load(wk + W * g));
       }
     }
   }
   for (int a = 0; a < M; ++a)
     for (int g = 0; g < groups; ++g)
-      StoreF(S + a * ld + W * g, Load(acc + a * ld + W * g) / Splat(dn));
+      StoreF(S + a * lanes + W * g, Load(acc + a * lanes + W * g) / Splat(dn));
 }
 

@@ -145,13 +145,13 @@ void Ring(const float* X, const int* J, bool following, const Shape& s, Workspac
 // lane from its window's Gram matrix.
 void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
   const int M = s.M, m = s.m, n = s.n, ld = s.ld;
-  float* winz = ws.winsorised.data();
+  double* winz = ws.winsorised.data();
   for (int k = 0; k < n; ++k) {
-    float* wk = winz + long(k) * ld;
+    double* wk = winz + long(k) * ld;
     for (int b = 0; b < s.B; ++b) {
       const float* col = X + static_cast<long>(J[b] - 1 + k) * M;
-      for (int i = 0; i < M; ++i) wk[b * s.M4 + i] = col[i];
-      for (int i = M; i < s.M4; ++i) wk[b * s.M4 + i] = 0.0f;
+      for (int i = 0; i < M; ++i) wk[b * s.M4 + i] = double(col[i]);
+      for (int i = M; i < s.M4; ++i) wk[b * s.M4 + i] = 0.0;
     }
   }
   klanes::Vinzor(ws.isa, winz, ld, n, s.dn);

@@ -31,9 +31,20 @@ void RobustPredictions(const agg::Window& w, int Nser, int Nfour, const float* S
 
 void AggregateWindow(const agg::Window& w, int Nser, int Nfour, const float* PredCoef,
                      float* AggCoef, PassWork& work) {
-  ROBPRINC(PredCoef, Nser, Nfour, w.WinStart, w.WinEnd, w.WinCount, work.Direction.data(),
-           work.robust);
-  agg::Project(w, Nser, work.Direction.data(), PredCoef, AggCoef);
+  std::vector<agg::Window>& batch = work.pass2;
+  if (!batch.empty() && batch.back().WinCount != w.WinCount) batch.clear();  // not reached
+  batch.push_back(w);
+  if (int(batch.size()) < DirectionsSideBySide() && w.WinEnd < w.LevRealEnd) return;
+  const int count = int(batch.size());
+  work.pass2Start.resize(std::size_t(count));
+  work.pass2Direction.resize(std::size_t(count) * Nser);
+  for (int b = 0; b < count; ++b) work.pass2Start[b] = batch[b].WinStart;
+  ROBPRINCWindows(PredCoef, Nser, Nfour, work.pass2Start.data(), count, w.WinCount,
+                  work.pass2Direction.data(), work.robust);
+  for (int b = 0; b < count; ++b)
+    agg::Project(batch[b], Nser, work.pass2Direction.data() + std::size_t(b) * Nser, PredCoef,
+                 AggCoef);
+  batch.clear();
 }
 
 }  // namespace rb

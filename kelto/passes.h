@@ -16,7 +16,8 @@
 //                      work      work    kept by the main routine for the whole level loop
 //   AggregateWindow    w         in      the window of sub-pass B
 //                      PredCoef  in      Nser by Nfour: the predictions of sub-pass A
-//                      AggCoef   out     Nfour: the projections at the positions the window sets
+//                      AggCoef   out     Nfour: the projections at the positions the window sets,
+//                                        written as in sub-pass A
 //                      work      work    as above
 #pragma once
 
@@ -39,6 +40,9 @@ struct PassWork {
   Workspace robust;              // the robust routines' storage, reused by every window
   std::vector<float> Direction;  // ROBPRINC's result, Nser values of its own
   Batch pass1;
+  std::vector<agg::Window> pass2;    // windows of sub-pass B waiting
+  std::vector<int> pass2Start;       // their first positions
+  std::vector<float> pass2Direction; // their directions, Nser each
 };
 
 agg::RealArrays NserArrays(PassWork& work, int Nser);

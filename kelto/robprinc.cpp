@@ -1,10 +1,13 @@
 // Robust principal direction of a window: the climb of the plain form
-// (robprinc_plain.cpp) with its sums over the window's positions run as lane
-// kernels. The winsorisation handles all channels side by side, projections
-// are formed for four positions at a time (each position keeps its order of
-// channels), and the gradient sums all channels side by side; the
-// single-precision running sum of a criterion still adds its terms one by one
-// in the order of positions.
+// (robprinc_plain.cpp, both drive searches.h's DirectionClimb) with its sums
+// over the window's positions run as lane kernels, and the climbs of several
+// windows of a level side by side (ROBPRINCWindows). The winsorisation
+// handles all channels of all the windows side by side, projections are
+// formed for four positions at a time (each position keeps its order of
+// channels), and the gradient sums all channels side by side. The
+// single-precision running sum of a criterion still adds its terms one by
+// one in the order of positions; the probes that the windows' searches wait
+// for are evaluated together, so that these chains of roundings overlap.
 #include "robprinc.h"
 
 #include <cmath>
@@ -17,14 +20,106 @@
 
 namespace rb {
 
-namespace {
+int DirectionsSideBySide() { return 8; }
 
-struct Data {
-  int M, n, ld;
-  double dn;
-};
+void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int N, float* Y,
+                     Workspace& ws) {
+  (void)L;  // only bounds the column index
+  const int M4 = (M + 3) / 4 * 4;
+  const int ld = count * M4;
+  const double dn = double(N);
+  const std::size_t BM = std::size_t(count) * M;
+  wv::Grow(ws.window, std::size_t(N) * ld);
+  wv::Grow(ws.winsorised, std::size_t(N) * ld);
+  wv::Grow(ws.channels, BM * N);
+  wv::Grow(ws.momentSums, std::size_t(M) * M4);
+  wv::Grow(ws.secMomLanes, std::size_t(M) * M4);
+  wv::Grow(ws.secMom, std::size_t(M) * M);
+  wv::Grow(ws.svU, std::size_t(M) * M);
+  wv::Grow(ws.svS, std::size_t(M));
+  for (auto* v : {&ws.dir, &ws.grad, &ws.tang}) wv::Grow(*v, BM);
+  for (auto* v : {&ws.dirWide, &ws.probeWide}) wv::Grow(*v, BM);
+  wv::Grow(ws.gradSums, std::size_t(M4));
+  wv::Grow(ws.projSign, std::size_t(N));
+  wv::Grow(ws.climbs, std::size_t(count));
+  wv::Grow(ws.probeRows, 2 * std::size_t(count));
+  wv::Grow(ws.probeOf, std::size_t(count));
+  wv::Grow(ws.probeValues, std::size_t(count));
 
-}  // namespace
+  // The windows by positions (raw and winsorised; window b in lanes from
+  // b*M4) and by channels (window b's channel c in row b*M + c).
+  double* raw = ws.window.data();
+  double* winz = ws.winsorised.data();
+  double* rows = ws.channels.data();
+  for (int k = 0; k < N; ++k) {
+    for (int b = 0; b < count; ++b) {
+      const float* col = X + static_cast<long>(I1[b] - 1 + k) * M;
+      for (int c = 0; c < M4; ++c) {
+        const float v = c < M ? col[c] : 0.0f;
+        raw[long(k) * ld + b * M4 + c] = double(v);
+        winz[long(k) * ld + b * M4 + c] = double(v);
+        if (c < M) rows[(long(b) * M + c) * N + k] = double(v);
+      }
+    }
+  }
+
+  // 1-2. Winsorised copies and their second moments, means not removed.
+  klanes::Vinzor(ws.isa, winz, ld, N, dn);
+  for (int b = 0; b < count; ++b) {
+    klanes::SecondMoments(ws.isa, winz + b * M4, ld, N, M, M4, dn, ws.momentSums.data(),
+                          ws.secMomLanes.data());
+    float* secMom = ws.secMom.data();
+    for (int i = 0; i < M; ++i)
+      for (int j = 0; j < M; ++j) secMom[i + j * M] = ws.secMomLanes[i * M4 + j];
+
+    // 3. Start from the leading left singular vector, sign as delivered.
+    // Only the first column of U is read: the square decomposition computes
+    // S and that column, bit for bit as RSVD delivers them.
+    wv::RSVDSquare(secMom, M, wv::SvdParts::kFirstColumnOfU, ws.svS.data(), ws.svU.data(),
+                   nullptr, ws.rsvd);
+    float* dir = ws.dir.data() + b * M;
+    for (int i = 0; i < M; ++i) dir[i] = ws.svU[i];
+    ws.climbs[b].Start(M, dir, ws.grad.data() + b * M, ws.tang.data() + b * M, Y + b * M,
+                       nullptr);
+  }
+
+  // 4-5. The climbs; each result is left in its Y.
+  for (;;) {
+    bool climbing = false;
+    for (int b = 0; b < count; ++b) {
+      DirectionClimb& climb = ws.climbs[b];
+      if (climb.need != DirectionClimb::Need::kGradient) continue;
+      // Criterion at Dir with the projection signs, and the gradient.
+      const float* dir = ws.dir.data() + b * M;
+      double* dirWide = ws.dirWide.data() + b * M;
+      for (int i = 0; i < M; ++i) dirWide[i] = double(dir[i]);
+      const float F0 = klanes::ProjectionCriterion(ws.isa, rows + long(b) * M * N, N, N, M,
+                                                   dirWide, dn, ws.projSign.data());
+      klanes::SignedColumnSums(ws.isa, raw + b * M4, ld, M4, N, ws.projSign.data(),
+                               ws.gradSums.data());
+      float* grad = ws.grad.data() + b * M;
+      for (int j = 0; j < M; ++j) grad[j] = float(ws.gradSums[j]);
+      climb.Gradient(F0);
+    }
+    int probes = 0;
+    for (int b = 0; b < count; ++b) {
+      DirectionClimb& climb = ws.climbs[b];
+      if (climb.need == DirectionClimb::Need::kDone) continue;
+      climbing = true;
+      if (climb.need != DirectionClimb::Need::kProbe) continue;
+      const float* y = Y + b * M;
+      double* yWide = ws.probeWide.data() + b * M;
+      for (int i = 0; i < M; ++i) yWide[i] = double(y[i]);
+      ws.probeRows[probes] = rows + long(b) * M * N;
+      ws.probeRows[count + probes] = yWide;
+      ws.probeOf[probes++] = b;
+    }
+    if (!climbing) return;
+    klanes::ProjectionCriteria(ws.isa, probes, ws.probeRows.data(), N, N, M,
+                               ws.probeRows.data() + count, dn, ws.probeValues.data());
+    for (int t = 0; t < probes; ++t) ws.climbs[ws.probeOf[t]].Probed(ws.probeValues[t]);
+  }
+}
 
 void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y, Workspace& ws) {
   // Shapes the program never passes keep the plain form.
@@ -32,79 +127,7 @@ void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y, Wor
     plain::ROBPRINC(X, M, L, I1, I2, N, Y);
     return;
   }
-  const int ld = (M + 3) / 4 * 4;
-  const Data d{M, N, ld, double(N)};
-  const long nld = long(N) * ld;
-  wv::Grow(ws.window, std::size_t(nld));
-  wv::Grow(ws.winsorised, std::size_t(nld));
-  wv::Grow(ws.channels, std::size_t(long(M) * N));
-  wv::Grow(ws.momentSums, std::size_t(long(M) * ld));
-  wv::Grow(ws.secMomLanes, std::size_t(long(M) * ld));
-  wv::Grow(ws.secMom, std::size_t(long(M) * M));
-  wv::Grow(ws.svU, std::size_t(long(M) * M));
-  wv::Grow(ws.svS, std::size_t(M));
-  wv::Grow(ws.dir, std::size_t(M));
-  wv::Grow(ws.grad, std::size_t(M));
-  wv::Grow(ws.tang, std::size_t(M));
-  wv::Grow(ws.dirWide, std::size_t(M));
-  wv::Grow(ws.probeWide, std::size_t(M));
-  wv::Grow(ws.gradSums, std::size_t(ld));
-  wv::Grow(ws.projSign, std::size_t(N));
-
-  // The window by positions (raw and winsorised) and by channels.
-  double* xc = ws.window.data();
-  double* xr = ws.channels.data();
-  float* wz = ws.winsorised.data();
-  for (int k = 0; k < N; ++k) {
-    const float* col = X + static_cast<long>(I1 - 1 + k) * M;
-    for (int c = 0; c < ld; ++c) {
-      const float v = c < M ? col[c] : 0.0f;
-      xc[k * ld + c] = double(v);
-      wz[k * ld + c] = v;
-      if (c < M) xr[static_cast<long>(c) * N + k] = double(v);
-    }
-  }
-
-  // 1-2. Winsorised copy and its second moments, means not removed.
-  klanes::Vinzor(ws.isa, wz, ld, N, d.dn);
-  klanes::SecondMoments(ws.isa, wz, ld, N, M, d.dn, ws.momentSums.data(), ws.secMomLanes.data());
-  float* secMom = ws.secMom.data();
-  for (int i = 0; i < M; ++i)
-    for (int j = 0; j < M; ++j) secMom[i + j * M] = ws.secMomLanes[i * ld + j];
-
-  // 3. Start from the leading left singular vector, sign as delivered.
-  // Only the first column of U is read: the square decomposition computes S
-  // and that column, bit for bit as RSVD delivers them.
-  wv::RSVDSquare(secMom, M, wv::SvdParts::kFirstColumnOfU, ws.svS.data(), ws.svU.data(), nullptr,
-                 ws.rsvd);
-  float* dir = ws.dir.data();
-  for (int i = 0; i < M; ++i) dir[i] = ws.svU[i];
-
-  // 4-5. Climb; the result is left in Y.
-  DirectionClimb climb;
-  climb.Start(M, dir, ws.grad.data(), ws.tang.data(), Y, nullptr);
-  double* dirD = ws.dirWide.data();
-  double* yD = ws.probeWide.data();
-  for (;;) {
-    switch (climb.need) {
-      case DirectionClimb::Need::kGradient: {
-        // Criterion at Dir with the projection signs, and the gradient.
-        for (int i = 0; i < M; ++i) dirD[i] = double(dir[i]);
-        const float F0 =
-            klanes::ProjectionCriterion(ws.isa, xr, N, N, M, dirD, d.dn, ws.projSign.data());
-        klanes::SignedColumnSums(ws.isa, xc, ld, N, ws.projSign.data(), ws.gradSums.data());
-        for (int j = 0; j < M; ++j) ws.grad[j] = float(ws.gradSums[j]);
-        climb.Gradient(F0);
-        break;
-      }
-      case DirectionClimb::Need::kProbe:
-        for (int i = 0; i < M; ++i) yD[i] = double(Y[i]);
-        climb.Probed(klanes::ProjectionCriterion(ws.isa, xr, N, N, M, yD, d.dn, nullptr));
-        break;
-      case DirectionClimb::Need::kDone:
-        return;
-    }
-  }
+  ROBPRINCWindows(X, M, L, &I1, 1, N, Y, ws);
 }
 
 }  // namespace rb

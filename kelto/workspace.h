@@ -30,8 +30,7 @@ struct Workspace {
 
   // The window by positions, n rows of ld lanes (lane c = channel c of a
   // window), raw (principal direction) and winsorised (both).
-  std::vector<double> window;
-  std::vector<float> winsorised;
+  std::vector<double> window, winsorised;
 
   // Regression: the ring of a level's positions gathered by lanes (lane i =
   // the regression of channel i): responses (rows of M4 lanes), regressors
@@ -56,12 +55,19 @@ struct Workspace {
   std::vector<unsigned char> laneOn;  // lanes worked on by a kernel call
   std::vector<LaneSearch> lanes;
 
-  // Principal direction: the window by channels (M rows of n), the second
-  // moments' sums and values by lanes and as a matrix, the SVD factors, the
-  // direction, gradient and tangent (floats), the direction, gradient sums and
-  // probe widened, and the projections' signs.
+  // Principal direction, for several windows: the windows by channels (M rows
+  // of n each), the second moments' sums and values by lanes and as a matrix,
+  // the SVD factors, the directions, gradients and tangents (floats; M per
+  // window), the directions and probes widened, one window's gradient sums
+  // and projection signs.
   std::vector<double> channels, momentSums, dirWide, gradSums, probeWide, projSign;
   std::vector<float> secMomLanes, secMom, svU, svS, dir, grad, tang;
+  // The climbs of the windows side by side, and the probes they wait for:
+  // the windows' channels and probes, the windows, the criteria.
+  std::vector<DirectionClimb> climbs;
+  std::vector<const double*> probeRows;
+  std::vector<int> probeOf;
+  std::vector<float> probeValues;
 
   // Work storage of the inversion and the decomposition.
   wv::MatInvWork matinv;

@@ -202,18 +202,18 @@ TEST(FastVsPlain, WinsorisationOfAllChannelsAtOnce) {
   for (int round = 0; round < 150; ++round) {
     const Case c = RandomCase(gen, Kind(round % int(Kind::Count)));
     const int ld = (c.M + 3) / 4 * 4;
-    std::vector<float> lanes(std::size_t(c.n) * ld, 0.0f);
+    std::vector<double> lanes(std::size_t(c.n) * ld, 0.0);
     for (int k = 0; k < c.n; ++k)
       for (int i = 0; i < c.M; ++i) lanes[k * ld + i] = c.x[std::size_t(c.J - 1 + k) * c.M + i];
     for (wv::Isa isa : Isas()) {
-      std::vector<float> got = lanes;
+      std::vector<double> got = lanes;
       rb::klanes::Vinzor(isa, got.data(), ld, c.n, double(c.n));
       for (int i = 0; i < c.M; ++i) {
         std::vector<float> row(c.n);
-        for (int k = 0; k < c.n; ++k) row[k] = lanes[k * ld + i];
+        for (int k = 0; k < c.n; ++k) row[k] = float(lanes[k * ld + i]);
         rb::plain::VINZOR(c.n, row.data());
         for (int k = 0; k < c.n; ++k)
-          ASSERT_TRUE(support::SameBits(row[k], got[k * ld + i]))
+          ASSERT_TRUE(support::SameBits(row[k], float(got[k * ld + i])))
               << c.Describe() << " " << Name(isa) << " channel " << i << " position " << k;
       }
     }
