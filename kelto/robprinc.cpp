@@ -31,7 +31,6 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
   const std::size_t BM = std::size_t(count) * M;
   wv::Grow(ws.window, std::size_t(N) * ld);
   wv::Grow(ws.winsorised, std::size_t(N) * ld);
-  wv::Grow(ws.channels, BM * N);
   wv::Grow(ws.momentSums, std::size_t(M) * M4);
   wv::Grow(ws.secMomLanes, std::size_t(M) * M4);
   wv::Grow(ws.secMom, std::size_t(M) * M);
@@ -47,21 +46,26 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
   wv::Grow(ws.probeValues, std::size_t(count));
 
   // The windows by positions (raw and winsorised; window b in lanes from
-  // b*M4) and by channels (window b's channel c in row b*M + c).
+  // b*M4), and the columns they span by channels: channel c's row of span
+  // values from column lo, which window b reads from I1[b].
+  int lo = I1[0], hi = I1[0];
+  for (int b = 1; b < count; ++b) lo = I1[b] < lo ? I1[b] : lo, hi = I1[b] > hi ? I1[b] : hi;
+  const int span = hi - lo + N;
+  wv::Grow(ws.channels, std::size_t(M) * span);
   double* raw = ws.window.data();
   double* winz = ws.winsorised.data();
   double* rows = ws.channels.data();
   for (int k = 0; k < N; ++k) {
     for (int b = 0; b < count; ++b) {
       const float* col = X + static_cast<long>(I1[b] - 1 + k) * M;
-      for (int c = 0; c < M4; ++c) {
-        const float v = c < M ? col[c] : 0.0f;
-        raw[long(k) * ld + b * M4 + c] = double(v);
-        winz[long(k) * ld + b * M4 + c] = double(v);
-        if (c < M) rows[(long(b) * M + c) * N + k] = double(v);
-      }
+      double* r = raw + long(k) * ld + b * M4;
+      double* z = winz + long(k) * ld + b * M4;
+      for (int c = 0; c < M4; ++c) r[c] = z[c] = c < M ? double(col[c]) : 0.0;
     }
   }
+  for (int c = 0; c < M; ++c)
+    for (int t = 0; t < span; ++t) rows[long(c) * span + t] = double(X[long(lo - 1 + t) * M + c]);
+  auto rowsOf = [&](int b) { return rows + (I1[b] - lo); };
 
   // 1-2. Winsorised copies and their second moments, means not removed.
   klanes::Vinzor(ws.isa, winz, ld, N, dn);
@@ -93,8 +97,8 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
       const float* dir = ws.dir.data() + b * M;
       double* dirWide = ws.dirWide.data() + b * M;
       for (int i = 0; i < M; ++i) dirWide[i] = double(dir[i]);
-      const float F0 = klanes::ProjectionCriterion(ws.isa, rows + long(b) * M * N, N, N, M,
-                                                   dirWide, dn, ws.projSign.data());
+      const float F0 = klanes::ProjectionCriterion(ws.isa, rowsOf(b), span, N, M, dirWide, dn,
+                                                   ws.projSign.data());
       klanes::SignedColumnSums(ws.isa, raw + b * M4, ld, M4, N, ws.projSign.data(),
                                ws.gradSums.data());
       float* grad = ws.grad.data() + b * M;
@@ -110,12 +114,12 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
       const float* y = Y + b * M;
       double* yWide = ws.probeWide.data() + b * M;
       for (int i = 0; i < M; ++i) yWide[i] = double(y[i]);
-      ws.probeRows[probes] = rows + long(b) * M * N;
+      ws.probeRows[probes] = rowsOf(b);
       ws.probeRows[count + probes] = yWide;
       ws.probeOf[probes++] = b;
     }
     if (!climbing) return;
-    klanes::ProjectionCriteria(ws.isa, probes, ws.probeRows.data(), N, N, M,
+    klanes::ProjectionCriteria(ws.isa, probes, ws.probeRows.data(), span, N, M,
                                ws.probeRows.data() + count, dn, ws.probeValues.data());
     for (int t = 0; t < probes; ++t) ws.climbs[ws.probeOf[t]].Probed(ws.probeValues[t]);
   }

@@ -55,8 +55,8 @@ struct Workspace {
   std::vector<unsigned char> laneOn;  // lanes worked on by a kernel call
   std::vector<LaneSearch> lanes;
 
-  // Principal direction, for several windows: the windows by channels (M rows
-  // of n each), the second moments' sums and values by lanes and as a matrix,
+  // Principal direction, for several windows: the columns they span by
+  // channels (M rows), the second moments' sums and values by lanes and as a matrix,
   // the SVD factors, the directions, gradients and tangents (floats; M per
   // window), the directions and probes widened, one window's gradient sums
   // and projection signs.
