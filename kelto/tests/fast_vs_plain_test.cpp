@@ -197,6 +197,54 @@ TEST(FastVsPlain, PrincipalDirectionOnRandomWindows) {
   }
 }
 
+// Consecutive windows of one level worked on side by side: every window's
+// descents or climb ends after its own number of iterations (the data of the
+// windows differ, some hold NaN or infinities), and the batch splits into two
+// calls of which the second follows the first.
+TEST(FastVsPlain, ConsecutiveWindowsSideBySide) {
+  std::mt19937 gen(4242);
+  std::vector<rb::Workspace> works(Isas().size());
+  for (std::size_t w = 0; w < works.size(); ++w) works[w].isa = Isas()[w];
+  for (int round = 0; round < 120; ++round) {
+    const int count = std::uniform_int_distribution<int>(1, 9)(gen);
+    Case c = RandomCase(gen, Kind(round % int(Kind::Count)));
+    // The case's positions J..J+n-1 hold the windows from J to J+count-1.
+    const int n = c.n - count + 1;
+    if (n < 9) continue;
+    std::vector<int> starts(count);
+    for (int b = 0; b < count; ++b) starts[b] = c.J + b;
+    const int JFIRST = std::bernoulli_distribution(0.5)(gen) ? c.J : c.J - 1;
+    const std::string what = c.Describe() + " windows " + std::to_string(count) +
+                             " of " + std::to_string(n);
+
+    std::vector<float> wantPred(c.x.size(), -7.0f), rsq(c.M), wantDir(count * c.M);
+    for (int b = 0; b < count; ++b) {
+      rb::plain::MREGR(c.x.data(), wantPred.data(), JFIRST, c.M, c.L, n, starts[b], rsq.data());
+      rb::plain::ROBPRINC(c.x.data(), c.M, c.L, starts[b], starts[b] + n - 1, n,
+                          wantDir.data() + b * c.M);
+    }
+    const int split = std::uniform_int_distribution<int>(0, count)(gen);
+    for (rb::Workspace& ws : works) {
+      std::vector<float> pred(c.x.size(), -7.0f), dir(count * c.M, 5.0f);
+      if (split > 0)
+        rb::MREGRWindows(c.x.data(), pred.data(), JFIRST, c.M, c.L, n, starts.data(), split,
+                         false, ws);
+      if (split < count)
+        rb::MREGRWindows(c.x.data(), pred.data(), JFIRST, c.M, c.L, n, starts.data() + split,
+                         count - split, split > 0, ws);
+      rb::ROBPRINCWindows(c.x.data(), c.M, c.L, starts.data(), count, n, dir.data(), ws);
+      for (std::size_t q = 0; q < pred.size(); ++q)
+        ASSERT_TRUE(support::SameBits(wantPred[q], pred[q]))
+            << what << " " << Name(ws.isa) << " cell " << q << ": " << wantPred[q] << " vs "
+            << pred[q];
+      for (int q = 0; q < count * c.M; ++q)
+        ASSERT_TRUE(support::SameBits(wantDir[q], dir[q]))
+            << what << " " << Name(ws.isa) << " direction of window " << q / c.M << ", "
+            << q % c.M;
+    }
+  }
+}
+
 TEST(FastVsPlain, WinsorisationOfAllChannelsAtOnce) {
   std::mt19937 gen(31);
   for (int round = 0; round < 150; ++round) {
