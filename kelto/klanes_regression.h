@@ -54,22 +54,46 @@ struct Sources {
 
 // K positions from row k of the probe sums of G lane groups from group g0:
 // each term is added to the single-precision running sum in the order of
-// positions.
+// positions. The fitted values of the G groups, K positions and P sets are
+// independent sums; their chains of additions run side by side, the loop
+// over the regressors outermost.
 template <bool kExact, int K, int G, int P>
 KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double* D,
                          const PerN& dn, int k, V (&f)[G][P]) {
+  const double* xk[G];
+  V acc[G][K][P];
   KL_UNROLL
   for (int g = 0; g < G; ++g) {
-    const int lane0 = W * (g0 + g);
-    V acc[K][P];
-    Fitted<K, P>(Group(src.xs, g0 + g) + long(k) * m * src.ldx, src.ldx, m, D + lane0, ld, m * ld, acc);
+    xk[g] = Group(src.xs, g0 + g) + long(k) * m * src.ldx;
+    KL_UNROLL
+    for (int q = 0; q < K; ++q)
+      KL_UNROLL
+      for (int p = 0; p < P; ++p) acc[g][q][p] = Splat(0.0);
+  }
+  for (int l = 0; l < m; ++l) {
+    KL_UNROLL
+    for (int g = 0; g < G; ++g) {
+      const double* d = D + l * ld + W * (g0 + g);
+      V dp[P];
+      KL_UNROLL
+      for (int p = 0; p < P; ++p) dp[p] = Load(d + p * m * ld);
+      KL_UNROLL
+      for (int q = 0; q < K; ++q) {
+        const V v = Load(xk[g] + (q * m + l) * src.ldx);
+        KL_UNROLL
+        for (int p = 0; p < P; ++p) acc[g][q][p] += dp[p] * v;
+      }
+    }
+  }
+  KL_UNROLL
+  for (int g = 0; g < G; ++g)
     KL_UNROLL
     for (int q = 0; q < K; ++q) {
       const V yk = Load(Group(src.ys, g0 + g) + (k + q) * src.ldx);
       KL_UNROLL
-      for (int p = 0; p < P; ++p) f[g][p] = ToFloat(f[g][p] + Per<kExact>(Abs(yk - acc[q][p]), dn));
+      for (int p = 0; p < P; ++p)
+        f[g][p] = ToFloat(f[g][p] + Per<kExact>(Abs(yk - acc[g][q][p]), dn));
     }
-  }
 }
 
 // Mean absolute residuals of P coefficient sets for G lane groups from group
