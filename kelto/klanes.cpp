@@ -10,15 +10,15 @@ namespace rb {
   void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G);                   \
   void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, double* acc,  \
                      float* S);                                                                \
-  void RegressionProbe(const double* const* ys, const double* const* xs, int ldx, int ld,      \
-                       int n, int m, int P, const unsigned char* active, const double* D,      \
-                       double dn, float* F);                                                   \
-  void RegressionGradient(const double* const* ys, const double* const* xs,                    \
-                          const double* const* ds, int ldx, int ld, int n, int m,              \
-                          const unsigned char* active, const double* E, double dn, double* F,  \
-                          double* SG, double* sg);                                             \
-  void RegressionFit(const double* const* xs, int ldx, int ld, int k0, int n, int m,           \
-                     const double* E, float* fit);                                             \
+  void RegressionProbe(const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int n, int m, \
+                       int P, const unsigned char* active, const double* D, double dn,         \
+                       float* F);                                                              \
+  void RegressionGradient(const double* const* xs, const double* const* ds, const int* lane,   \
+                          int ldx, bool gathered, int ld, int n, int m,                        \
+                          const unsigned char* active,                                         \
+                          const double* E, double dn, double* F, double* SG, double* sg);      \
+  void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0, int n, \
+                     int m, const double* E, float* fit);                                      \
   float ProjectionCriterion(const double* xr, int ldr, int n, int M, const double* y,          \
                             double dn, double* sign);                                          \
   void ProjectionCriteria(int count, const double* const* xr, int ldr, int n, int M,           \
@@ -52,22 +52,22 @@ void SecondMoments(Isa isa, const double* w, int ld, int n, int M, int lanes, do
   KLANES_CALL(SecondMoments, w, ld, n, M, lanes, dn, acc, S);
 }
 
-void RegressionProbe(Isa isa, const double* const* ys, const double* const* xs, int ldx, int ld,
-                     int n, int m, int P, const unsigned char* active, const double* D, double dn,
+void RegressionProbe(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int n,
+                     int m, int P, const unsigned char* active, const double* D, double dn,
                      float* F) {
-  KLANES_CALL(RegressionProbe, ys, xs, ldx, ld, n, m, P, active, D, dn, F);
+  KLANES_CALL(RegressionProbe, xs, lane, ldx, gathered, ld, n, m, P, active, D, dn, F);
 }
 
-void RegressionGradient(Isa isa, const double* const* ys, const double* const* xs,
-                        const double* const* ds, int ldx, int ld, int n, int m,
+void RegressionGradient(Isa isa, const double* const* xs, const double* const* ds,
+                        const int* lane, int ldx, bool gathered, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
                         double* SG, double* sg) {
-  KLANES_CALL(RegressionGradient, ys, xs, ds, ldx, ld, n, m, active, E, dn, F, SG, sg);
+  KLANES_CALL(RegressionGradient, xs, ds, lane, ldx, gathered, ld, n, m, active, E, dn, F, SG, sg);
 }
 
-void RegressionFit(Isa isa, const double* const* xs, int ldx, int ld, int k0, int n, int m,
-                   const double* E, float* fit) {
-  KLANES_CALL(RegressionFit, xs, ldx, ld, k0, n, m, E, fit);
+void RegressionFit(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0,
+                   int n, int m, const double* E, float* fit) {
+  KLANES_CALL(RegressionFit, xs, lane, ldx, gathered, ld, k0, n, m, E, fit);
 }
 
 float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, const double* y,

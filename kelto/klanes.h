@@ -15,15 +15,16 @@
 //                       acc       work    M x lanes doubles
 //                       S         out     M x lanes floats: (sum_k w[k][a] w[k][c], in double)
 //                                         / dn
-//   RegressionProbe     ys, xs    in      per lane group g (lanes W*g..): its responses, row k
-//                                         at ys[g] + k*ldx, and its regressors, regressor l of
-//                                         row k at xs[g] + (k*m + l)*ldx (W lanes each)
+//   RegressionProbe     xs        in      per four lanes f: the rows of their window, channel c
+//                                         of position k at xs[f][k*ldx + c] (ldx >= channels)
+//                       lane      in      per four lanes: the channel of the first; lane q is
+//                                         the regression of its channel on the others
 //                       P         in      1 or 2 coefficient sets per lane
 //                       active    in      ld flags: groups of lanes with no flag are skipped
 //                       D         in      P x m x ld doubles: coefficients, D[(p*m+l)*ld+lane]
 //                       F         out     P x ld floats: mean absolute residual, a float
 //                                         running sum over the n positions
-//   RegressionGradient  ys, xs    in      as above; ds: the regressors divided by dn, as xs
+//   RegressionGradient  xs, lane  in      as above; ds: the rows divided by dn, as xs
 //                       active    in      as above
 //                       E         in      m x ld doubles: the current coefficients
 //                       F         out     ld doubles: mean absolute residual, summed in double
@@ -43,7 +44,7 @@
 //                       grad      out     lanes doubles: sum_k sign[k] xc[k][c], in double
 //
 // In the regression kernels lane q is one regression, of one channel of one
-// window on the other channels, whose values the caller gathers.
+// window on the other channels.
 #pragma once
 
 #include "cpu.h"
@@ -58,15 +59,15 @@ void Vinzor(Isa isa, double* w, int ld, int n, double dn);
 void GramFloat(Isa isa, const double* w, int ld, int n, int M, int lanes, float* G);
 void SecondMoments(Isa isa, const double* w, int ld, int n, int M, int lanes, double dn,
                    double* acc, float* S);
-void RegressionProbe(Isa isa, const double* const* ys, const double* const* xs, int ldx, int ld,
-                     int n, int m, int P, const unsigned char* active, const double* D, double dn,
+void RegressionProbe(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int n,
+                     int m, int P, const unsigned char* active, const double* D, double dn,
                      float* F);
-void RegressionGradient(Isa isa, const double* const* ys, const double* const* xs,
-                        const double* const* ds, int ldx, int ld, int n, int m,
+void RegressionGradient(Isa isa, const double* const* xs, const double* const* ds,
+                        const int* lane, int ldx, bool gathered, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
                         double* SG, double* sg);
-void RegressionFit(Isa isa, const double* const* xs, int ldx, int ld, int k0, int n, int m,
-                   const double* E, float* fit);
+void RegressionFit(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0,
+                   int n, int m, const double* E, float* fit);
 float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, const double* y,
                           double dn, double* sign);
 void ProjectionCriteria(Isa isa, int count, const double* const* xr, int ldr, int n, int M,

@@ -1,33 +1,56 @@
 // Kernels of the regression descents: the criterion at probe points, the
 // criterion with the sign gradient, and the fitted values. Lane q is one
-// regression (one channel of one window on the other channels); its regressor
-// values are gathered once per window, so that every lane loads its own
-// operands. Every lane computes exactly what the scalar code computes for its
-// regression: the same operations on the same operands in the same order,
-// rounding to float where the scalar code stores; nothing is reassociated or
-// fused. A quotient by the window length n is a product with 1/n only where n
-// is a power of two: 1/n is then exact, and x * (1/n) and x / n are the same
-// real number, rounded alike. Included into the namespace of one instruction
-// set.
+// regression, of channel c of one window on the other channels in their
+// order: regressor l is channel l+1, except that channel 0 stands in channel
+// c's place (l = c-1). Every lane computes exactly what the scalar code
+// computes for its regression: the same operations on the same operands in
+// the same order, rounding to float where the scalar code stores; nothing is
+// reassociated or fused. A quotient by the window length n is a product with
+// 1/n only where n is a power of two: 1/n is then exact, and x * (1/n) and
+// x / n are the same real number, rounded alike. Included into the namespace
+// of one instruction set.
 //
-// Layout: the data of every four lanes f (lanes 4f ..) stand in rows of ldx
-// lanes: ys[f][k*ldx + q] is the response of its lane q at position k,
-// xs[f][(k*m + l)*ldx + q] its regressor l there (ds: the same divided by n).
-// Coefficients and results stand in rows of ld lanes: D[(p*m + l)*ld + lane].
+// Layout: the window of every four lanes f stands in rows of ldx doubles,
+// xs[f][k*ldx + c] channel c at position k (ds: the same divided by n); its
+// lanes are the regressions of channels lane[f], lane[f]+1, ... Where the
+// regressors are gathered (kGathered), the row holds after its M4 channels
+// (M4 = ldx / (m + 1)) regressor l of the regression of channel c at
+// (1 + l)*M4 + c. Coefficients and results stand in rows of ld lanes:
+// D[(p*m + l)*ld + lane].
 #pragma once
 
 #include "klanes_prims.h"
 
 namespace {
 
-// Fitted values of the W lanes from lane0 at K consecutive positions from
-// xk (the gathered rows of the first), for P coefficient sets D + p*dstride,
-// each summed in double from 0 in the order of the regressors. The K
-// positions and P sets are independent sums, formed side by side so that
-// their chains of additions overlap.
-template <int K, int P>
-KL_INLINE void Fitted(const double* xk, int ldx, int m, const double* D, int ld, int dstride,
-                      V (&acc)[K][P]) {
+// Where a kernel finds the data of lane group g (W lanes from W*g): the
+// rows of its window and the channel of its first lane.
+struct Sources {
+  const double* const* xs;
+  const int* lane;
+  int ldx;
+  int M4;  // where the regressors are gathered: the stride of their rows
+  KL_INLINE const double* Rows(const double* const* p, int g) const { return p[W * g / 4]; }
+  KL_INLINE int Lane(int g) const { return lane[W * g / 4] + W * g % 4; }
+};
+
+// Regressor l of the W lanes from channel c0 at the position of row xk.
+template <bool kGathered>
+KL_INLINE V Regressor(const double* xk, int l, int c0, int M4) {
+  if (kGathered) return Load(xk + (1 + l) * M4 + c0);
+  const int t = l + 1 - c0;
+  if (static_cast<unsigned>(t) < static_cast<unsigned>(W))
+    return Select(LaneMask(t), Splat(xk[0]), Splat(xk[l + 1]));
+  return Splat(xk[l + 1]);
+}
+
+// Fitted values of one lane group (rows xk, first channel c0) at K
+// consecutive positions, for P coefficient sets D + p*dstride (rows of ld
+// from the group's first lane), each summed in double from 0 in the order
+// of the regressors.
+template <bool kGathered, int K, int P>
+KL_INLINE void Fitted(const double* xk, int ldx, int M4, int m, int c0, const double* D, int ld,
+                      int dstride, V (&acc)[K][P]) {
   KL_UNROLL
   for (int q = 0; q < K; ++q)
     KL_UNROLL
@@ -35,36 +58,28 @@ KL_INLINE void Fitted(const double* xk, int ldx, int m, const double* D, int ld,
   for (int l = 0; l < m; ++l) {
     KL_UNROLL
     for (int q = 0; q < K; ++q) {
-      const V v = Load(xk + (q * m + l) * ldx);
+      const V v = Regressor<kGathered>(xk + q * ldx, l, c0, M4);
       KL_UNROLL
       for (int p = 0; p < P; ++p) acc[q][p] += Load(D + p * dstride + l * ld) * v;
     }
   }
 }
 
-// The data of lane group g (W lanes from W*g) within those of its four lanes.
-KL_INLINE const double* Group(const double* const* p, int g) { return p[W * g / 4] + W * g % 4; }
-
-// Where a kernel finds its data: see the layout above.
-struct Sources {
-  const double* const* ys;
-  const double* const* xs;
-  int ldx;
-};
-
 // K positions from row k of the probe sums of G lane groups from group g0:
 // each term is added to the single-precision running sum in the order of
 // positions. The fitted values of the G groups, K positions and P sets are
 // independent sums; their chains of additions run side by side, the loop
 // over the regressors outermost.
-template <bool kExact, int K, int G, int P>
+template <bool kExact, bool kGathered, int K, int G, int P>
 KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double* D,
                          const PerN& dn, int k, V (&f)[G][P]) {
   const double* xk[G];
+  int c0[G];
   V acc[G][K][P];
   KL_UNROLL
   for (int g = 0; g < G; ++g) {
-    xk[g] = Group(src.xs, g0 + g) + long(k) * m * src.ldx;
+    xk[g] = src.Rows(src.xs, g0 + g) + long(k) * src.ldx;
+    c0[g] = src.Lane(g0 + g);
     KL_UNROLL
     for (int q = 0; q < K; ++q)
       KL_UNROLL
@@ -79,7 +94,7 @@ KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double
       for (int p = 0; p < P; ++p) dp[p] = Load(d + p * m * ld);
       KL_UNROLL
       for (int q = 0; q < K; ++q) {
-        const V v = Load(xk[g] + (q * m + l) * src.ldx);
+        const V v = Regressor<kGathered>(xk[g] + q * src.ldx, l, c0[g], src.M4);
         KL_UNROLL
         for (int p = 0; p < P; ++p) acc[g][q][p] += dp[p] * v;
       }
@@ -89,7 +104,7 @@ KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double
   for (int g = 0; g < G; ++g)
     KL_UNROLL
     for (int q = 0; q < K; ++q) {
-      const V yk = Load(Group(src.ys, g0 + g) + (k + q) * src.ldx);
+      const V yk = Load(xk[g] + q * src.ldx + c0[g]);
       KL_UNROLL
       for (int p = 0; p < P; ++p)
         f[g][p] = ToFloat(f[g][p] + Per<kExact>(Abs(yk - acc[g][q][p]), dn));
@@ -98,7 +113,7 @@ KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double
 
 // Mean absolute residuals of P coefficient sets for G lane groups from group
 // g0, as single-precision running sums.
-template <bool kExact, int G, int P>
+template <bool kExact, bool kGathered, int G, int P>
 KL_NOINLINE void ProbeChunk(const Sources& src, int ld, int n, int m, int g0, const double* D,
                             const PerN& dn, float* F) {
   V f[G][P];
@@ -107,8 +122,8 @@ KL_NOINLINE void ProbeChunk(const Sources& src, int ld, int n, int m, int g0, co
     KL_UNROLL
     for (int p = 0; p < P; ++p) f[g][p] = Splat(0.0);
   int k = 0;
-  for (; k + 2 <= n; k += 2) ProbeStep<kExact, 2, G, P>(src, ld, m, g0, D, dn, k, f);
-  if (k < n) ProbeStep<kExact, 1, G, P>(src, ld, m, g0, D, dn, k, f);
+  for (; k + 2 <= n; k += 2) ProbeStep<kExact, kGathered, 2, G, P>(src, ld, m, g0, D, dn, k, f);
+  if (k < n) ProbeStep<kExact, kGathered, 1, G, P>(src, ld, m, g0, D, dn, k, f);
   KL_UNROLL
   for (int g = 0; g < G; ++g)
     KL_UNROLL
@@ -116,7 +131,7 @@ KL_NOINLINE void ProbeChunk(const Sources& src, int ld, int n, int m, int g0, co
 }
 
 // The active groups, runs of up to four (two for P = 2) side by side.
-template <bool kExact, int P>
+template <bool kExact, bool kGathered, int P>
 void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* active,
               const double* D, const PerN& dn, float* F) {
   constexpr int kChunk = P == 1 ? 4 : 2;
@@ -127,15 +142,20 @@ void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* act
     const int g0 = g;
     while (g < groups && g - g0 < kChunk && GroupActive(active, g)) ++g;
     switch (g - g0) {
-      case 4: ProbeChunk<kExact, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, g0, D, dn, F); break;
-      case 3: ProbeChunk<kExact, 2, P>(src, ld, n, m, g0, D, dn, F);
-              ProbeChunk<kExact, 1, P>(src, ld, n, m, g0 + 2, D, dn, F); break;
-      case 2: ProbeChunk<kExact, 2, P>(src, ld, n, m, g0, D, dn, F); break;
-      case 1: ProbeChunk<kExact, 1, P>(src, ld, n, m, g0, D, dn, F); break;
+      case 4: ProbeChunk<kExact, kGathered, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, g0, D, dn, F); break;
+      case 3: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, g0, D, dn, F);
+              ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, g0 + 2, D, dn, F); break;
+      case 2: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, g0, D, dn, F); break;
+      case 1: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, g0, D, dn, F); break;
       default: break;
     }
   }
 }
+
+template <bool kValue>
+struct Flag {
+  static constexpr bool value = kValue;
+};
 
 // K consecutive positions from k.
 template <int K>
@@ -144,7 +164,7 @@ struct Positions {
   int k;
 };
 
-template <bool kExact>
+template <bool kExact, bool kGathered>
 void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
               const unsigned char* active, const double* E, const PerN& dn, double* F,
               double* SG, double* sg) {
@@ -153,6 +173,9 @@ void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
   for (int g = 0; g < groups; ++g) {
     if (!GroupActive(active, g)) continue;
     const int lane0 = W * g;
+    const int c0 = src.Lane(g);
+    const double* x = src.Rows(src.xs, g);
+    const double* xdn = src.Rows(ds, g);
     V f = Splat(0.0);
     for (int l = 0; l < m; ++l) Store(sg + W * l, Splat(0.0));
     // Two positions at a time, their terms subtracted in the order of
@@ -161,19 +184,19 @@ void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
       constexpr int K = decltype(kk)::value;
       const int k = kk.k;
       V acc[K][1];
-      Fitted<K, 1>(Group(src.xs, g) + long(k) * m * ldx, ldx, m, E + lane0, ld, 0, acc);
+      Fitted<kGathered, K, 1>(x + long(k) * ldx, ldx, src.M4, m, c0, E + lane0, ld, 0, acc);
       V s[K];
       KL_UNROLL
       for (int q = 0; q < K; ++q) {
-        const V r = Load(Group(src.ys, g) + (k + q) * ldx) - acc[q][0];
+        const V r = Load(x + long(k + q) * ldx + c0) - acc[q][0];
         f += Per<kExact>(Abs(r), dn);
         s[q] = Select(r < Splat(0.0), Splat(-1.0), Splat(1.0));
       }
-      const double* dk = Group(ds, g) + long(k) * m * ldx;
+      const double* dk = xdn + long(k) * ldx;
       for (int l = 0; l < m; ++l) {
         V a = Load(sg + W * l);
         KL_UNROLL
-        for (int q = 0; q < K; ++q) a = a - s[q] * Load(dk + (q * m + l) * ldx);
+        for (int q = 0; q < K; ++q) a = a - s[q] * Regressor<kGathered>(dk + q * ldx, l, c0, src.M4);
         Store(sg + W * l, a);
       }
     };
@@ -190,49 +213,58 @@ void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
 // Criterion of the regression descent at P (1 or 2) coefficient sets per
 // lane: F[p*ld + lane]. Groups of lanes none of whose flags in `active` (ld
 // flags) is set are skipped; their results are left as they were.
-void RegressionProbe(const double* const* ys, const double* const* xs, int ldx, int ld, int n,
-                     int m, int P, const unsigned char* active, const double* D, double dn,
-                     float* F) {
-  const Sources src{ys, xs, ldx};
+void RegressionProbe(const double* const* xs, const int* lane, int ldx, bool gathered, int ld,
+                     int n, int m, int P, const unsigned char* active, const double* D,
+                     double dn, float* F) {
+  const Sources src{xs, lane, ldx, ldx / (1 + m)};
   const PerN per(dn);
-  if (per.exact) {
+  // Every combination of the quotient's form, the regressors' layout and the
+  // number of sets has its own loops.
+  auto run = [&](auto exact, auto gath) {
+    constexpr bool kE = decltype(exact)::value, kG = decltype(gath)::value;
     if (P == 2)
-      ProbeAll<true, 2>(src, ld, n, m, active, D, per, F);
+      ProbeAll<kE, kG, 2>(src, ld, n, m, active, D, per, F);
     else
-      ProbeAll<true, 1>(src, ld, n, m, active, D, per, F);
-  } else {
-    if (P == 2)
-      ProbeAll<false, 2>(src, ld, n, m, active, D, per, F);
-    else
-      ProbeAll<false, 1>(src, ld, n, m, active, D, per, F);
-  }
+      ProbeAll<kE, kG, 1>(src, ld, n, m, active, D, per, F);
+  };
+  using T = Flag<true>;
+  using N = Flag<false>;
+  if (per.exact)
+    gathered ? run(T{}, T{}) : run(T{}, N{});
+  else
+    gathered ? run(N{}, T{}) : run(N{}, N{});
 }
 
 // At the current coefficients E (m rows of ld lanes): the double mean absolute
 // residual F and the sign gradient SG (m rows of ld). sg holds W*m doubles of
 // work.
-void RegressionGradient(const double* const* ys, const double* const* xs,
-                        const double* const* ds, int ldx, int ld, int n, int m,
+void RegressionGradient(const double* const* xs, const double* const* ds, const int* lane,
+                        int ldx, bool gathered, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
                         double* SG, double* sg) {
-  const Sources src{ys, xs, ldx};
+  const Sources src{xs, lane, ldx, ldx / (1 + m)};
   const PerN per(dn);
   if (per.exact)
-    Gradient<true>(src, ds, ld, n, m, active, E, per, F, SG, sg);
+    gathered ? Gradient<true, true>(src, ds, ld, n, m, active, E, per, F, SG, sg)
+             : Gradient<true, false>(src, ds, ld, n, m, active, E, per, F, SG, sg);
   else
-    Gradient<false>(src, ds, ld, n, m, active, E, per, F, SG, sg);
+    gathered ? Gradient<false, true>(src, ds, ld, n, m, active, E, per, F, SG, sg)
+             : Gradient<false, false>(src, ds, ld, n, m, active, E, per, F, SG, sg);
 }
 
 // Fitted values at E for every lane at positions k0..n-1: fit[k*ld + lane],
-// rounded to float.
-void RegressionFit(const double* const* xs, int ldx, int ld, int k0, int n, int m,
-                   const double* E, float* fit) {
+// rounded to float. (The channels of a row serve both layouts.)
+void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathered, int ld,
+                   int k0, int n, int m, const double* E, float* fit) {
+  (void)gathered;
+  const Sources src{xs, lane, ldx, ldx / (1 + m)};
   const int groups = ld / W;
   for (int k = k0; k < n; ++k) {
     for (int g = 0; g < groups; ++g) {
       const int lane0 = W * g;
       V acc[1][1];
-      Fitted<1, 1>(Group(xs, g) + long(k) * m * ldx, ldx, m, E + lane0, ld, 0, acc);
+      Fitted<false, 1, 1>(src.Rows(xs, g) + long(k) * ldx, ldx, 0, m, src.Lane(g), E + lane0, ld,
+                          0, acc);
       StoreF(fit + k * ld + lane0, acc[0][0]);
     }
   }

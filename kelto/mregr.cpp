@@ -11,12 +11,12 @@
 //    search makes the same number of passes whatever the data, so the lanes
 //    stay in step, and their single-precision running sums, each a chain of
 //    dependent roundings, overlap instead of leaving the core idle;
-//  - each lane's regressor values are gathered once per window, in the order
-//    of its regressors, so that the criterion loads its operands instead of
-//    choosing them.
+//  - the columns of a level are widened (and divided by n) once for all the
+//    windows that read them.
 // Every lane does the arithmetic of the plain form in its order.
 #include "mregr.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "klanes.h"
@@ -37,8 +37,17 @@ inline int Regressor(int i, int j) { return (i >= 1 && j == i - 1) ? 0 : j + 1; 
 // Lane b*M4 + i is the regression of channel i of window b (lanes i >= M of a
 // window idle); ld lanes in all. The winsorised channels stand in rows of ld
 // floats in the same places.
+//
+// The columns of the windows are stored widened, one row each: the M4
+// channels, and, where the rows of a window are few enough to stay in the
+// nearer caches, each lane's regressors after them in their order (m rows of
+// M4), so that the criterion loads them instead of choosing them.
+constexpr long kGatheredBytes = 512 * 1024;
+
 struct Shape {
   int M, m, n, B, M4, ld;
+  bool gathered;
+  int row;  // doubles of a stored column
   double dn;
 };
 
@@ -50,13 +59,14 @@ Shape ShapeOf(int M, int NWIN, int B) {
   s.B = B;
   s.M4 = (M + 3) / 4 * 4;
   s.ld = B * s.M4;
+  s.gathered = 2L * NWIN * s.m * s.M4 * long(sizeof(double)) <= kGatheredBytes;
+  s.row = s.gathered ? (1 + s.m) * s.M4 : s.M4;
   s.dn = double(NWIN);
   return s;
 }
 
 void GrowFor(const Shape& s, Workspace& ws) {
   const std::size_t nld = std::size_t(s.n) * s.ld, mld = std::size_t(s.m) * s.ld;
-  wv::Grow(ws.column, 2 * std::size_t(s.M));
   wv::Grow(ws.winsorised, nld);
   wv::Grow(ws.fitted, nld);
   wv::Grow(ws.gram, std::size_t(s.M) * s.M4);
@@ -75,69 +85,68 @@ void GrowFor(const Shape& s, Workspace& ws) {
   wv::Grow(ws.scoreFitted, std::size_t(s.n));
   wv::Grow(ws.laneOn, std::size_t(s.ld));
   wv::Grow(ws.lanes, std::size_t(s.ld));
-  for (auto* v : {&ws.groupY, &ws.groupX, &ws.groupXdn}) wv::Grow(*v, std::size_t(s.ld / 4));
+  for (auto* v : {&ws.groupX, &ws.groupXdn}) wv::Grow(*v, std::size_t(s.ld / 4));
+  wv::Grow(ws.groupLane, std::size_t(s.ld / 4));
 }
 
-// Gathers the columns of X from `from` to `to` into the ring (each lane's
-// response and regressors in its order; the positions of a level are the
-// same in all its windows, so each is gathered once per level). Row r of the
-// ring and row r + R hold the same column, so that the rows of any window
-// stand in a row.
-void Gather(const float* X, int from, int to, const Shape& s, Workspace& ws) {
-  const int M = s.M, m = s.m, M4 = s.M4, R = ws.ringRows;
-  double* raw = ws.column.data();
-  double* byN = raw + M;
+// Copies the columns of X from `from` to `to` into the store, widened and
+// divided by n (each column of a level is copied once, whichever windows
+// read it), with the lanes' regressors where they are gathered.
+void Store(const float* X, int from, int to, const Shape& s, Workspace& ws) {
+  const int M = s.M, M4 = s.M4;
   for (int j = from; j <= to; ++j) {
     const float* col = X + static_cast<long>(j - 1) * M;
-    for (int c = 0; c < M; ++c) {
-      raw[c] = double(col[c]);
-      byN[c] = raw[c] / s.dn;
+    double* x = ws.columns.data() + long(j - ws.columnsFrom) * s.row;
+    double* d = ws.columnsByN.data() + long(j - ws.columnsFrom) * s.row;
+    for (int c = 0; c < M4; ++c) {
+      x[c] = c < M ? double(col[c]) : 0.0;
+      d[c] = x[c] / s.dn;
     }
-    const int r = j % R;
-    for (int copy = r; copy < 2 * R; copy += R) {
-      double* y = ws.ringY.data() + long(copy) * M4;
-      double* x = ws.ringX.data() + long(copy) * m * M4;
-      double* d = ws.ringXdn.data() + long(copy) * m * M4;
-      for (int i = 0; i < M; ++i) {
-        y[i] = raw[i];
-        for (int l = 0; l < m; ++l) {
-          const int c = Regressor(i, l);
-          x[l * M4 + i] = raw[c];
-          d[l * M4 + i] = byN[c];
-        }
+    if (!s.gathered) continue;
+    for (int l = 0; l < s.m; ++l)
+      for (int i = 0; i < M4; ++i) {
+        const int c = i < M ? Regressor(i, l) : M;  // an idle lane reads a padding zero
+        x[(1 + l) * M4 + i] = x[c];
+        d[(1 + l) * M4 + i] = d[c];
       }
-    }
   }
 }
 
-// Makes sure the ring holds the columns of the windows from J[0..B) (J[b] =
-// J[0] + b); with `following`, the columns gathered for the previous windows
-// of the same level are kept. Then points every lane group at its rows.
-void Ring(const float* X, const int* J, bool following, const Shape& s, Workspace& ws) {
+// Makes sure the store holds the columns of the windows from J[0..B)
+// (consecutive); with `following`, the columns copied for the previous
+// windows of the same level are kept (moved to the front when the store is
+// full). Then points every four lanes at their window's columns.
+void Columns(const float* X, const int* J, bool following, const Shape& s, Workspace& ws) {
   const int first = J[0], last = J[s.B - 1] + s.n - 1;
-  const bool keep = following && ws.ringM == s.M && ws.ringN == s.n &&
-                    last - first + 1 <= ws.ringRows && first >= ws.ringNext - ws.ringRows &&
-                    first <= ws.ringNext;
+  const bool keep = following && ws.columnsM == s.M && ws.columnsN == s.n &&
+                    ws.columnsRow == s.row &&
+                    first >= ws.columnsFrom && first <= ws.columnsNext &&
+                    last - first + 1 <= ws.columnsCap;
   if (!keep) {
-    ws.ringM = s.M;
-    ws.ringN = s.n;
-    ws.ringRows = last - first + 1 + 16;
-    const std::size_t rows = 2 * std::size_t(ws.ringRows) * s.M4;
-    ws.ringY.assign(rows, 0.0);
-    ws.ringX.assign(rows * s.m, 0.0);
-    ws.ringXdn.assign(rows * s.m, 0.0);
-    ws.ringNext = first;
+    ws.columnsM = s.M;
+    ws.columnsN = s.n;
+    ws.columnsRow = s.row;
+    ws.columnsCap = last - first + 1 + 128;
+    wv::Grow(ws.columns, std::size_t(ws.columnsCap) * s.row);
+    wv::Grow(ws.columnsByN, std::size_t(ws.columnsCap) * s.row);
+    ws.columnsFrom = ws.columnsNext = first;
+  } else if (last >= ws.columnsFrom + ws.columnsCap) {
+    const long drop = long(first - ws.columnsFrom) * s.row;
+    const long kept = long(ws.columnsNext - first) * s.row;
+    for (auto* v : {&ws.columns, &ws.columnsByN})
+      std::copy(v->begin() + drop, v->begin() + drop + kept, v->begin());
+    ws.columnsFrom = first;
   }
-  if (last >= ws.ringNext) {
-    Gather(X, ws.ringNext, last, s, ws);
-    ws.ringNext = last + 1;
+  if (last >= ws.columnsNext) {
+    Store(X, ws.columnsNext, last, s, ws);
+    ws.columnsNext = last + 1;
   }
   for (int g4 = 0; g4 < s.ld / 4; ++g4) {
-    const int b = 4 * g4 / s.M4, o = 4 * g4 - b * s.M4;
-    const long row = J[b] % ws.ringRows;
-    ws.groupY[g4] = ws.ringY.data() + row * s.M4 + o;
-    ws.groupX[g4] = ws.ringX.data() + row * s.m * s.M4 + o;
-    ws.groupXdn[g4] = ws.ringXdn.data() + row * s.m * s.M4 + o;
+    const int b = 4 * g4 / s.M4;
+    const long row = long(J[b] - ws.columnsFrom) * s.row;
+    ws.groupX[g4] = ws.columns.data() + row;
+    ws.groupXdn[g4] = ws.columnsByN.data() + row;
+    ws.groupLane[g4] = 4 * g4 - b * s.M4;
   }
 }
 
@@ -226,8 +235,8 @@ void LineSearches(const Shape& s, Workspace& ws) {
       if (S.need2) ProbePoint(s, ws, i, p++, L.xv2 = S.Point2());
       P = p;
     }
-    klanes::RegressionProbe(ws.isa, ws.groupY.data(), ws.groupX.data(), s.M4, ld, s.n, s.m, P,
-                            ws.laneOn.data(), ws.probeCoef.data(), s.dn, crit);
+    klanes::RegressionProbe(ws.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
+                            ld, s.n, s.m, P, ws.laneOn.data(), ws.probeCoef.data(), s.dn, crit);
     for (int i = 0; i < s.ld; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.searching) continue;
@@ -256,9 +265,10 @@ void Descents(const Shape& s, Workspace& ws) {
     ws.lanes[i].active = true;
   }
   while (FlagLanes(s, ws, [](const LaneSearch& L) { return L.active; })) {
-    klanes::RegressionGradient(ws.isa, ws.groupY.data(), ws.groupX.data(), ws.groupXdn.data(),
-                               s.M4, ld, s.n, m, ws.laneOn.data(), coefW, s.dn,
-                               ws.critAtCoef.data(), slopeW, ws.slopeSums.data());
+    klanes::RegressionGradient(ws.isa, ws.groupX.data(), ws.groupXdn.data(),
+                               ws.groupLane.data(), s.row, s.gathered, ld, s.n, m,
+                               ws.laneOn.data(), coefW, s.dn, ws.critAtCoef.data(), slopeW,
+                               ws.slopeSums.data());
     for (int i = 0; i < s.ld; ++i) {
       LaneSearch& L = ws.lanes[i];
       if (!L.active) continue;
@@ -292,11 +302,11 @@ void Regressions(const float* X, int M, int NWIN, const int* J, int count, bool 
                  int k0, Workspace& ws, Shape& s) {
   s = ShapeOf(M, NWIN, count);
   GrowFor(s, ws);
-  Ring(X, J, following, s, ws);
+  Columns(X, J, following, s, ws);
   Starts(X, J, s, ws);
   Descents(s, ws);
-  klanes::RegressionFit(ws.isa, ws.groupX.data(), s.M4, s.ld, k0, s.n, s.m,
-                        ws.coefWide.data(), ws.fitted.data());
+  klanes::RegressionFit(ws.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
+                        s.ld, k0, s.n, s.m, ws.coefWide.data(), ws.fitted.data());
 }
 
 // The predictions of window b: all its positions in a level's first window,

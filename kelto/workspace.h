@@ -32,14 +32,17 @@ struct Workspace {
   // window), raw (principal direction) and winsorised (both).
   std::vector<double> window, winsorised;
 
-  // Regression: the ring of a level's positions gathered by lanes (lane i =
-  // the regression of channel i): responses (rows of M4 lanes), regressors
-  // raw and divided by n (rows of m x M4); ringRows rows, each stored twice;
-  // columns up to ringNext - 1 gathered, for M channels and windows of ringN.
-  std::vector<double> ringY, ringX, ringXdn;
-  int ringRows = 0, ringNext = 0, ringM = 0, ringN = 0;
-  std::vector<const double*> groupY, groupX, groupXdn;  // every four lanes' rows in the ring
-  std::vector<double> column;  // one column of X, raw and divided by n
+  // Regression: the columns of a level's windows widened (rows of
+  // columnsRow doubles: the M4 channels, then the lanes' regressors where
+  // they are gathered), raw and divided by n: columns columnsFrom ..
+  // columnsNext-1 in room for columnsCap, for M channels and windows of
+  // columnsN; every four lanes' window columns and the channel of their
+  // first lane.
+  std::vector<double> columns, columnsByN;
+  int columnsFrom = 0, columnsNext = 0, columnsCap = 0, columnsM = 0, columnsN = 0;
+  int columnsRow = 0;
+  std::vector<const double*> groupX, groupXdn;
+  std::vector<int> groupLane;
 
   // Regression. The Gram matrix of all winsorised channels (M x ld); one
   // channel's normal equations (m x m), their inverse and right-hand side.
