@@ -6,9 +6,13 @@ namespace rb {
 
 #define KLANES_DECLARE(ns)                                                                     \
   namespace klanes::ns {                                                                       \
-  void Vinzor(double* w, int ld, int n, double dn);                                             \
-  void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G);                   \
-  void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, double* acc,  \
+  void Vinzor(double* w, int ld, int n, double dn);                                            \
+  void Vinzor(float* w, int ld, int n, double dn);                                             \
+  void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G);                  \
+  void GramFloat(const float* w, int ld, int n, int M, int lanes, float* G);                   \
+  void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, double* acc, \
+                     float* S);                                                                \
+  void SecondMoments(const float* w, int ld, int n, int M, int lanes, double dn, double* acc,  \
                      float* S);                                                                \
   void RegressionProbe(const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int n, int m, \
                        int P, const unsigned char* active, const double* D, double dn,         \
@@ -23,8 +27,7 @@ namespace rb {
                             double dn, double* sign);                                          \
   void ProjectionCriteria(int count, const double* const* xr, int ldr, int n, int M,           \
                           const double* const* y, double dn, float* F);                        \
-  void SignedColumnSums(const double* xc, int ld, int lanes, int n, const double* sign,    \
-                        double* grad);                                                           \
+  void SignedSums(const double* xr, int ldr, int M, int n, const double* sign, double* grad);  \
   }
 KLANES_DECLARE(sse2)
 #if defined(WA_AVX2_KERNELS)
@@ -41,16 +44,27 @@ namespace klanes {
 #define KLANES_CALL(fn, ...) ((void)isa, sse2::fn(__VA_ARGS__))
 #endif
 
-void Vinzor(Isa isa, double* w, int ld, int n, double dn) { KLANES_CALL(Vinzor, w, ld, n, dn); }
+template <class T>
+void Vinzor(Isa isa, T* w, int ld, int n, double dn) {
+  KLANES_CALL(Vinzor, w, ld, n, dn);
+}
+template void Vinzor(Isa, double*, int, int, double);
+template void Vinzor(Isa, float*, int, int, double);
 
-void GramFloat(Isa isa, const double* w, int ld, int n, int M, int lanes, float* G) {
+template <class T>
+void GramFloat(Isa isa, const T* w, int ld, int n, int M, int lanes, float* G) {
   KLANES_CALL(GramFloat, w, ld, n, M, lanes, G);
 }
+template void GramFloat(Isa, const double*, int, int, int, int, float*);
+template void GramFloat(Isa, const float*, int, int, int, int, float*);
 
-void SecondMoments(Isa isa, const double* w, int ld, int n, int M, int lanes, double dn,
-                   double* acc, float* S) {
+template <class T>
+void SecondMoments(Isa isa, const T* w, int ld, int n, int M, int lanes, double dn, double* acc,
+                   float* S) {
   KLANES_CALL(SecondMoments, w, ld, n, M, lanes, dn, acc, S);
 }
+template void SecondMoments(Isa, const double*, int, int, int, int, double, double*, float*);
+template void SecondMoments(Isa, const float*, int, int, int, int, double, double*, float*);
 
 void RegressionProbe(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int n,
                      int m, int P, const unsigned char* active, const double* D, double dn,
@@ -80,9 +94,9 @@ void ProjectionCriteria(Isa isa, int count, const double* const* xr, int ldr, in
   KLANES_CALL(ProjectionCriteria, count, xr, ldr, n, M, y, dn, F);
 }
 
-void SignedColumnSums(Isa isa, const double* xc, int ld, int lanes, int n, const double* sign,
-                      double* grad) {
-  KLANES_CALL(SignedColumnSums, xc, ld, lanes, n, sign, grad);
+void SignedSums(Isa isa, const double* xr, int ldr, int M, int n, const double* sign,
+                double* grad) {
+  KLANES_CALL(SignedSums, xr, ldr, M, n, sign, grad);
 }
 
 #undef KLANES_CALL

@@ -5,10 +5,10 @@
 // is channel c at the window's position k; dn is the window length as a divisor.
 //
 //   routine             argument  in/out  shape / meaning
-//   Vinzor              w         in/out  n x ld doubles holding floats: every lane winsorised
-//                                         (VINZOR), the values stored as floats
-//   GramFloat           w         in      n rows of ld doubles (floats) from the window's first
-//                                         lane
+//   Vinzor              w         in/out  n x ld floats, or doubles holding floats: every lane
+//                                         winsorised (VINZOR), the values stored as floats
+//   GramFloat           w         in      n rows of ld values (as Vinzor) from the window's
+//                                         first lane
 //                       G         out     M x lanes floats: G[a*lanes+c] = sum_k w[k][a] w[k][c],
 //                                         a float running sum (lanes a multiple of 4)
 //   SecondMoments       w         in      as for GramFloat
@@ -24,14 +24,15 @@
 //                       D         in      P x m x ld doubles: coefficients, D[(p*m+l)*ld+lane]
 //                       F         out     P x ld floats: mean absolute residual, a float
 //                                         running sum over the n positions
-//   RegressionGradient  xs, lane  in      as above; ds: the rows divided by dn, as xs
+//   RegressionGradient  xs, lane  in      as above; ds: the rows divided by dn, as xs (gathered
+//                                         regressors only)
 //                       active    in      as above
 //                       E         in      m x ld doubles: the current coefficients
 //                       F         out     ld doubles: mean absolute residual, summed in double
 //                       SG        out     m x ld doubles: the sign gradient
 //                       sg        work    4 x m doubles
 //   RegressionFit       xs, E     in      as above
-//                       fit       out     n x ld floats: fitted values at positions k0..n-1
+//                       fit       out     (n-k0) x ld floats: fitted values at positions k0..n-1
 //   ProjectionCriterion xr        in      M rows of ldr doubles: channel i at xr[i*ldr + k]
 //                       y         in      M doubles: the direction
 //                       sign      out     n doubles (or null): -1 where the projection is
@@ -39,9 +40,9 @@
 //                       result            mean absolute projection, a float running sum
 //   ProjectionCriteria  xr, y     in      count windows' channels and directions, as above
 //                       F         out     count floats: their criteria, formed side by side
-//   SignedColumnSums    xc        in      n x ld doubles
+//   SignedSums          xr        in      M rows of ldr doubles, as for ProjectionCriterion
 //                       sign      in      n doubles
-//                       grad      out     lanes doubles: sum_k sign[k] xc[k][c], in double
+//                       grad      out     M doubles: sum_k sign[k] xr[c*ldr+k], in double
 //
 // In the regression kernels lane q is one regression, of one channel of one
 // window on the other channels.
@@ -55,10 +56,15 @@ using wv::Isa;
 
 namespace klanes {
 
-void Vinzor(Isa isa, double* w, int ld, int n, double dn);
-void GramFloat(Isa isa, const double* w, int ld, int n, int M, int lanes, float* G);
-void SecondMoments(Isa isa, const double* w, int ld, int n, int M, int lanes, double dn,
-                   double* acc, float* S);
+// The window's values as floats, or as doubles that hold floats (T = float
+// or double).
+template <class T>
+void Vinzor(Isa isa, T* w, int ld, int n, double dn);
+template <class T>
+void GramFloat(Isa isa, const T* w, int ld, int n, int M, int lanes, float* G);
+template <class T>
+void SecondMoments(Isa isa, const T* w, int ld, int n, int M, int lanes, double dn, double* acc,
+                   float* S);
 void RegressionProbe(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int n,
                      int m, int P, const unsigned char* active, const double* D, double dn,
                      float* F);
@@ -72,8 +78,8 @@ float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, cons
                           double dn, double* sign);
 void ProjectionCriteria(Isa isa, int count, const double* const* xr, int ldr, int n, int M,
                         const double* const* y, double dn, float* F);
-void SignedColumnSums(Isa isa, const double* xc, int ld, int lanes, int n, const double* sign,
-                      double* grad);
+void SignedSums(Isa isa, const double* xr, int ldr, int M, int n, const double* sign,
+                double* grad);
 
 }  // namespace klanes
 }  // namespace rb

@@ -40,6 +40,11 @@ KL_INLINE void StoreF(float* p, V v) {
 }
 KL_INLINE V ToFloat(V v) { return (V)_mm_cvtps_pd(_mm_cvtpd_ps((__m128d)v)); }
 #endif
+// W values of either width, widened.
+KL_INLINE V LoadT(const double* p) { return Load(p); }
+KL_INLINE V LoadT(const float* p) { return LoadF(p); }
+KL_INLINE void StoreT(double* p, V v) { Store(p, v); }
+KL_INLINE void StoreT(float* p, V v) { StoreF(p, v); }
 // ToFloat: every lane rounded to float and widened again, the store of a
 // single-precision sum.
 KL_INLINE V Abs(V v) { return (V)((IV)v & 0x7fffffffffffffffLL); }

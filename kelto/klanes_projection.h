@@ -90,18 +90,26 @@ void ProjectionCriteria(int count, const double* const* xr, int ldr, int n, int 
     CriteriaAll<false>(count, xr, ldr, n, M, y, per, F);
 }
 
-// grad[c] = sum over the n rows of sign[k] * xc[k*ld + c] for c < lanes, in
-// double from 0.
-void SignedColumnSums(const double* xc, int ld, int lanes, int n, const double* sign,
-                      double* grad) {
-  const int groups = lanes / W;
-  for (int g0 = 0; g0 < groups; g0 += 4) {
-    const int gc = (groups - g0) >= 4 ? 4 : groups - g0;
-    V acc[4] = {Splat(0.0), Splat(0.0), Splat(0.0), Splat(0.0)};
+// grad[c] = sum over the n positions of sign[k] * xr[c*ldr + k] for c < M,
+// each in double from 0 in the order of positions; four channels' sums run
+// side by side.
+void SignedSums(const double* xr, int ldr, int M, int n, const double* sign, double* grad) {
+  int c = 0;
+  for (; c + 4 <= M; c += 4) {
+    const double* r = xr + long(c) * ldr;
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
     for (int k = 0; k < n; ++k) {
-      const V s = Splat(sign[k]);
-      for (int g = 0; g < gc; ++g) acc[g] += s * Load(xc + k * ld + W * (g0 + g));
+      const double s = sign[k];
+      a0 += s * r[k];
+      a1 += s * r[ldr + k];
+      a2 += s * r[2L * ldr + k];
+      a3 += s * r[3L * ldr + k];
     }
-    for (int g = 0; g < gc; ++g) Store(grad + W * (g0 + g), acc[g]);
+    grad[c] = a0, grad[c + 1] = a1, grad[c + 2] = a2, grad[c + 3] = a3;
+  }
+  for (; c < M; ++c) {
+    double a = 0.0;
+    for (int k = 0; k < n; ++k) a += sign[k] * xr[long(c) * ldr + k];
+    grad[c] = a;
   }
 }

@@ -175,7 +175,7 @@ void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
     const int lane0 = W * g;
     const int c0 = src.Lane(g);
     const double* x = src.Rows(src.xs, g);
-    const double* xdn = src.Rows(ds, g);
+    const double* xdn = kGathered ? src.Rows(ds, g) : x;
     V f = Splat(0.0);
     for (int l = 0; l < m; ++l) Store(sg + W * l, Splat(0.0));
     // Two positions at a time, their terms subtracted in the order of
@@ -196,7 +196,12 @@ void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
       for (int l = 0; l < m; ++l) {
         V a = Load(sg + W * l);
         KL_UNROLL
-        for (int q = 0; q < K; ++q) a = a - s[q] * Regressor<kGathered>(dk + q * ldx, l, c0, src.M4);
+        for (int q = 0; q < K; ++q) {
+          // The regressor divided by n: gathered as such, or formed here (a
+          // choice between two quotients is the quotient of the choice).
+          const V v = Regressor<kGathered>(dk + q * ldx, l, c0, src.M4);
+          a = a - s[q] * (kGathered ? v : Per<kExact>(v, dn));
+        }
         Store(sg + W * l, a);
       }
     };
@@ -236,8 +241,8 @@ void RegressionProbe(const double* const* xs, const int* lane, int ldx, bool gat
 }
 
 // At the current coefficients E (m rows of ld lanes): the double mean absolute
-// residual F and the sign gradient SG (m rows of ld). sg holds W*m doubles of
-// work.
+// residual F and the sign gradient SG (m rows of ld). ds serves only where
+// the regressors are gathered. sg holds W*m doubles of work.
 void RegressionGradient(const double* const* xs, const double* const* ds, const int* lane,
                         int ldx, bool gathered, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
@@ -252,8 +257,8 @@ void RegressionGradient(const double* const* xs, const double* const* ds, const 
              : Gradient<false, false>(src, ds, ld, n, m, active, E, per, F, SG, sg);
 }
 
-// Fitted values at E for every lane at positions k0..n-1: fit[k*ld + lane],
-// rounded to float. (The channels of a row serve both layouts.)
+// Fitted values at E for every lane at positions k0..n-1: fit[(k-k0)*ld +
+// lane], rounded to float. (The channels of a row serve both layouts.)
 void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathered, int ld,
                    int k0, int n, int m, const double* E, float* fit) {
   (void)gathered;
@@ -265,7 +270,7 @@ void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathe
       V acc[1][1];
       Fitted<false, 1, 1>(src.Rows(xs, g) + long(k) * ldx, ldx, 0, m, src.Lane(g), E + lane0, ld,
                           0, acc);
-      StoreF(fit + k * ld + lane0, acc[0][0]);
+      StoreF(fit + long(k - k0) * ld + lane0, acc[0][0]);
     }
   }
 }

@@ -1,6 +1,6 @@
 // Kernels of the winsorisation and of the second-moment sums of a window
-// whose channels stand side by side in lanes (n rows of ld doubles that hold
-// float values, lane c = channel c). Every lane computes exactly what the scalar code computes for
+// whose channels stand side by side in lanes (n rows of ld floats, or of
+// doubles that hold float values, lane c = channel c). Every lane computes exactly what the scalar code computes for
 // its own channel: the same operations on the same operands in the same
 // order, rounding to float where the scalar code stores. Included into the
 // namespace of one instruction set (klanes_sse2.cpp, klanes_avx2.cpp).
@@ -11,14 +11,14 @@
 namespace {
 
 // Winsorisation of the G lane groups from group g0 (see Vinzor).
-template <int G>
-KL_INLINE void VinzorChunk(double* w, int ld, int n, double dn, int g0) {
+template <int G, class T>
+KL_INLINE void VinzorChunk(T* w, int ld, int n, double dn, int g0) {
   V sum[G];
   KL_UNROLL
   for (int g = 0; g < G; ++g) sum[g] = Splat(0.0);
   for (int k = 0; k < n; ++k)
     KL_UNROLL
-    for (int g = 0; g < G; ++g) sum[g] += Load(w + k * ld + W * (g0 + g));
+    for (int g = 0; g < G; ++g) sum[g] += LoadT(w + k * ld + W * (g0 + g));
   const V vdn = Splat(dn);
   for (int pass = 1; pass <= 20; ++pass) {
     V mean[G], ssq[G];
@@ -30,7 +30,7 @@ KL_INLINE void VinzorChunk(double* w, int ld, int n, double dn, int g0) {
     for (int k = 0; k < n; ++k)
       KL_UNROLL
       for (int g = 0; g < G; ++g) {
-        const V d = Load(w + k * ld + W * (g0 + g)) - mean[g];
+        const V d = LoadT(w + k * ld + W * (g0 + g)) - mean[g];
         ssq[g] += d * d;
       }
     V hi[G], lo[G], hiF[G], loF[G];
@@ -52,13 +52,13 @@ KL_INLINE void VinzorChunk(double* w, int ld, int n, double dn, int g0) {
     for (int k = 0; k < n; ++k)
       KL_UNROLL
       for (int g = 0; g < G; ++g) {
-        double* p = w + k * ld + W * (g0 + g);
-        const V v = Load(p);
+        T* p = w + k * ld + W * (g0 + g);
+        const V v = LoadT(p);
         const IV above = v > hi[g];
         const IV below = v < lo[g];
         const V out = Select(above, hiF[g], Select(below, loF[g], v));
         any |= above | below;
-        Store(p, out);
+        StoreT(p, out);
         sum[g] += out;
       }
     bool clipped = false;
@@ -75,28 +75,33 @@ KL_INLINE void VinzorChunk(double* w, int ld, int n, double dn, int g0) {
 // any lane leaves every value as it is, and so would every later pass: the
 // lanes stop there. The sum of a pass is formed while the previous pass
 // stores its values, in the same order.
-void Vinzor(double* w, int ld, int n, double dn) {
+template <class T>
+void WinsoriseLanes(T* w, int ld, int n, double dn) {
   const int groups = ld / W;
   int g = 0;
-  for (; g + 4 <= groups; g += 4) VinzorChunk<4>(w, ld, n, dn, g);
-  if (g + 2 <= groups) VinzorChunk<2>(w, ld, n, dn, g), g += 2;
-  if (g < groups) VinzorChunk<1>(w, ld, n, dn, g);
+  for (; g + 4 <= groups; g += 4) VinzorChunk<4, T>(w, ld, n, dn, g);
+  if (g + 2 <= groups) VinzorChunk<2, T>(w, ld, n, dn, g), g += 2;
+  if (g < groups) VinzorChunk<1, T>(w, ld, n, dn, g);
 }
+
+void Vinzor(double* w, int ld, int n, double dn) { WinsoriseLanes(w, ld, n, dn); }
+void Vinzor(float* w, int ld, int n, double dn) { WinsoriseLanes(w, ld, n, dn); }
 
 // G[a*lanes + c] for a < M, c < lanes: single-precision running sums over
 // the n rows of w[k*ld + a] * w[k*ld + c], every term added to the stored
 // float.
-void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G) {
+template <class T>
+void Gram(const T* w, int ld, int n, int M, int lanes, float* G) {
   const int groups = lanes / W;
   for (int a = 0; a < M; ++a)
     for (int c = 0; c < lanes; ++c) G[a * lanes + c] = 0.0f;
   for (int k = 0; k < n; ++k) {
-    const double* wk = w + k * ld;
+    const T* wk = w + k * ld;
     for (int a = 0; a < M; ++a) {
-      const V wa = Splat(wk[a]);
+      const V wa = Splat(double(wk[a]));
       for (int g = 0; g < groups; ++g) {
         float* q = G + a * lanes + W * g;
-        StoreF(q, LoadF(q) + wa * Load(wk + W * g));
+        StoreF(q, LoadF(q) + wa * LoadT(wk + W * g));
       }
     }
   }
@@ -104,17 +109,17 @@ void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G) {
 
 // S[a*lanes + c] = (sum over the n rows of w[k*ld + a] * w[k*ld + c], in
 // double from 0) / dn, rounded to float; acc holds M*lanes doubles of work.
-void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, double* acc,
-                   float* S) {
+template <class T>
+void Moments(const T* w, int ld, int n, int M, int lanes, double dn, double* acc, float* S) {
   const int groups = lanes / W;
   for (int q = 0; q < M * lanes; ++q) acc[q] = 0.0;
   for (int k = 0; k < n; ++k) {
-    const double* wk = w + k * ld;
+    const T* wk = w + k * ld;
     for (int a = 0; a < M; ++a) {
-      const V wa = Splat(wk[a]);
+      const V wa = Splat(double(wk[a]));
       for (int g = 0; g < groups; ++g) {
         double* q = acc + a * lanes + W * g;
-        Store(q, Load(q) + wa * Load(wk + W * g));
+        Store(q, Load(q) + wa * LoadT(wk + W * g));
       }
     }
   }
@@ -123,3 +128,18 @@ void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, 
       StoreF(S + a * lanes + W * g, Load(acc + a * lanes + W * g) / Splat(dn));
 }
 
+
+void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G) {
+  Gram(w, ld, n, M, lanes, G);
+}
+void GramFloat(const float* w, int ld, int n, int M, int lanes, float* G) {
+  Gram(w, ld, n, M, lanes, G);
+}
+void SecondMoments(const double* w, int ld, int n, int M, int lanes, double dn, double* acc,
+                   float* S) {
+  Moments(w, ld, n, M, lanes, dn, acc, S);
+}
+void SecondMoments(const float* w, int ld, int n, int M, int lanes, double dn, double* acc,
+                   float* S) {
+  Moments(w, ld, n, M, lanes, dn, acc, S);
+}

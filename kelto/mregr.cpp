@@ -47,6 +47,7 @@ constexpr long kGatheredBytes = 512 * 1024;
 struct Shape {
   int M, m, n, B, M4, ld;
   bool gathered;
+  bool narrow;  // the winsorised copy in floats
   int row;  // doubles of a stored column
   double dn;
 };
@@ -61,14 +62,17 @@ Shape ShapeOf(int M, int NWIN, int B) {
   s.ld = B * s.M4;
   s.gathered = 2L * NWIN * s.m * s.M4 * long(sizeof(double)) <= kGatheredBytes;
   s.row = s.gathered ? (1 + s.m) * s.M4 : s.M4;
+  s.narrow = NarrowWindow(NWIN, s.ld);
   s.dn = double(NWIN);
   return s;
 }
 
 void GrowFor(const Shape& s, Workspace& ws) {
   const std::size_t nld = std::size_t(s.n) * s.ld, mld = std::size_t(s.m) * s.ld;
-  wv::Grow(ws.winsorised, nld);
-  wv::Grow(ws.fitted, nld);
+  if (s.narrow)
+    wv::Grow(ws.winsorisedNarrow, nld);
+  else
+    wv::Grow(ws.winsorised, nld);
   wv::Grow(ws.gram, std::size_t(s.M) * s.M4);
   wv::Grow(ws.normalG, std::size_t(s.m) * s.m);
   wv::Grow(ws.normalGI, std::size_t(s.m) * s.m);
@@ -97,12 +101,10 @@ void Store(const float* X, int from, int to, const Shape& s, Workspace& ws) {
   for (int j = from; j <= to; ++j) {
     const float* col = X + static_cast<long>(j - 1) * M;
     double* x = ws.columns.data() + long(j - ws.columnsFrom) * s.row;
-    double* d = ws.columnsByN.data() + long(j - ws.columnsFrom) * s.row;
-    for (int c = 0; c < M4; ++c) {
-      x[c] = c < M ? double(col[c]) : 0.0;
-      d[c] = x[c] / s.dn;
-    }
+    for (int c = 0; c < M4; ++c) x[c] = c < M ? double(col[c]) : 0.0;
     if (!s.gathered) continue;
+    double* d = ws.columnsByN.data() + long(j - ws.columnsFrom) * s.row;
+    for (int c = 0; c < M4; ++c) d[c] = x[c] / s.dn;
     for (int l = 0; l < s.m; ++l)
       for (int i = 0; i < M4; ++i) {
         const int c = i < M ? Regressor(i, l) : M;  // an idle lane reads a padding zero
@@ -128,13 +130,13 @@ void Columns(const float* X, const int* J, bool following, const Shape& s, Works
     ws.columnsRow = s.row;
     ws.columnsCap = last - first + 1 + 128;
     wv::Grow(ws.columns, std::size_t(ws.columnsCap) * s.row);
-    wv::Grow(ws.columnsByN, std::size_t(ws.columnsCap) * s.row);
+    if (s.gathered) wv::Grow(ws.columnsByN, std::size_t(ws.columnsCap) * s.row);
     ws.columnsFrom = ws.columnsNext = first;
   } else if (last >= ws.columnsFrom + ws.columnsCap) {
     const long drop = long(first - ws.columnsFrom) * s.row;
     const long kept = long(ws.columnsNext - first) * s.row;
     for (auto* v : {&ws.columns, &ws.columnsByN})
-      std::copy(v->begin() + drop, v->begin() + drop + kept, v->begin());
+      if (!v->empty()) std::copy(v->begin() + drop, v->begin() + drop + kept, v->begin());
     ws.columnsFrom = first;
   }
   if (last >= ws.columnsNext) {
@@ -145,7 +147,7 @@ void Columns(const float* X, const int* J, bool following, const Shape& s, Works
     const int b = 4 * g4 / s.M4;
     const long row = long(J[b] - ws.columnsFrom) * s.row;
     ws.groupX[g4] = ws.columns.data() + row;
-    ws.groupXdn[g4] = ws.columnsByN.data() + row;
+    ws.groupXdn[g4] = s.gathered ? ws.columnsByN.data() + row : nullptr;
     ws.groupLane[g4] = 4 * g4 - b * s.M4;
   }
 }
@@ -154,16 +156,30 @@ void Columns(const float* X, const int* J, bool following, const Shape& s, Works
 // lane from its window's Gram matrix.
 void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
   const int M = s.M, m = s.m, n = s.n, ld = s.ld;
-  double* winz = ws.winsorised.data();
-  for (int k = 0; k < n; ++k) {
-    double* wk = winz + long(k) * ld;
-    for (int b = 0; b < s.B; ++b) {
-      const float* col = X + static_cast<long>(J[b] - 1 + k) * M;
-      for (int i = 0; i < M; ++i) wk[b * s.M4 + i] = double(col[i]);
-      for (int i = M; i < s.M4; ++i) wk[b * s.M4 + i] = 0.0;
+  // Floats where the window is large, else doubles that hold them (no
+  // conversions in the winsorisation's passes).
+  auto winsorise = [&](auto* winz) {
+    for (int k = 0; k < n; ++k) {
+      auto* wk = winz + long(k) * ld;
+      for (int b = 0; b < s.B; ++b) {
+        const float* col = X + static_cast<long>(J[b] - 1 + k) * M;
+        for (int i = 0; i < M; ++i) wk[b * s.M4 + i] = col[i];
+        for (int i = M; i < s.M4; ++i) wk[b * s.M4 + i] = 0.0f;
+      }
     }
-  }
-  klanes::Vinzor(ws.isa, winz, ld, n, s.dn);
+    klanes::Vinzor(ws.isa, winz, ld, n, s.dn);
+  };
+  auto gramOf = [&](int b) {
+    if (s.narrow)
+      klanes::GramFloat(ws.isa, ws.winsorisedNarrow.data() + b * s.M4, ld, n, M, s.M4,
+                        ws.gram.data());
+    else
+      klanes::GramFloat(ws.isa, ws.winsorised.data() + b * s.M4, ld, n, M, s.M4, ws.gram.data());
+  };
+  if (s.narrow)
+    winsorise(ws.winsorisedNarrow.data());
+  else
+    winsorise(ws.winsorised.data());
 
   const float* gram = ws.gram.data();
   float* G = ws.normalG.data();
@@ -172,7 +188,7 @@ void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
   float* e = ws.coef.data();
   for (int q = 0; q < m * ld; ++q) e[q] = 0.0f;
   for (int b = 0; b < s.B; ++b) {
-    klanes::GramFloat(ws.isa, winz + b * s.M4, ld, n, M, s.M4, ws.gram.data());
+    gramOf(b);
     for (int i = 0; i < M; ++i) {
       for (int j = 0; j < m; ++j) {
         const int cj = Regressor(i, j);
@@ -296,28 +312,35 @@ void Descents(const Shape& s, Workspace& ws) {
   }
 }
 
-// The regressions of the windows from columns J[0..count) and their fitted
-// values from position k0 on.
+// The regressions of the windows from columns J[0..count).
 void Regressions(const float* X, int M, int NWIN, const int* J, int count, bool following,
-                 int k0, Workspace& ws, Shape& s) {
+                 Workspace& ws, Shape& s) {
   s = ShapeOf(M, NWIN, count);
   GrowFor(s, ws);
   Columns(X, J, following, s, ws);
   Starts(X, J, s, ws);
   Descents(s, ws);
-  klanes::RegressionFit(ws.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
-                        s.ld, k0, s.n, s.m, ws.coefWide.data(), ws.fitted.data());
 }
 
-// The predictions of window b: all its positions in a level's first window,
-// else only the newest.
-void Predictions(const Shape& s, int b, int J, bool first, const Workspace& ws, float* XPRED) {
+// The fitted values from position k0 on, `chunk` positions at a time, and
+// the predictions of the windows: all positions of a level's first window,
+// only the newest of every later one. The last chunk stays in ws.fitted.
+void Predictions(const float* X, float* XPRED, int JFIRST, const int* J, int k0, int chunk,
+                 const Shape& s, Workspace& ws) {
+  (void)X;
+  wv::Grow(ws.fitted, std::size_t(chunk) * s.ld);
   const float* fit = ws.fitted.data();
   const int M = s.M;
-  for (int k = first ? 0 : s.n - 1; k < s.n; ++k)
-    for (int i = 0; i < M; ++i)
-      XPRED[static_cast<long>(J - 1 + k) * M + i] =
-          fit[static_cast<long>(k) * s.ld + b * s.M4 + i];
+  for (int c0 = k0; c0 < s.n; c0 += chunk) {
+    const int c1 = c0 + chunk < s.n ? c0 + chunk : s.n;
+    klanes::RegressionFit(ws.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
+                          s.ld, c0, c1, s.m, ws.coefWide.data(), ws.fitted.data());
+    for (int b = 0; b < s.B; ++b)
+      for (int k = J[b] == JFIRST ? c0 : (c1 == s.n ? s.n - 1 : c1); k < c1; ++k)
+        for (int i = 0; i < M; ++i)
+          XPRED[static_cast<long>(J[b] - 1 + k) * M + i] =
+              fit[static_cast<long>(k - c0) * s.ld + b * s.M4 + i];
+  }
 }
 
 }  // namespace
@@ -336,8 +359,9 @@ void MREGRWindows(const float* X, float* XPRED, int JFIRST, int M, int L, int NW
   bool anyFirst = false;
   for (int b = 0; b < count; ++b) anyFirst |= JSTART[b] == JFIRST;
   Shape s;
-  Regressions(X, M, NWIN, JSTART, count, following, anyFirst ? 0 : NWIN - 1, ws, s);
-  for (int b = 0; b < count; ++b) Predictions(s, b, JSTART[b], JSTART[b] == JFIRST, ws, XPRED);
+  Regressions(X, M, NWIN, JSTART, count, following, ws, s);
+  Predictions(X, XPRED, JFIRST, JSTART, anyFirst ? 0 : NWIN - 1, 256, s, ws);
+  ReleaseLarge(ws);
 }
 
 void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int JSTART,
@@ -353,9 +377,9 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
   // window and the newest one of every later window.
   const bool first = (JSTART == JFIRST);
   Shape s;
-  Regressions(X, M, NWIN, &JSTART, 1, false, (RSQ || first) ? 0 : NWIN - 1, ws, s);
-  Predictions(s, 0, JSTART, first, ws, XPRED);
-  if (!RSQ) return;
+  Regressions(X, M, NWIN, &JSTART, 1, false, ws, s);
+  Predictions(X, XPRED, JFIRST, &JSTART, (RSQ || first) ? 0 : NWIN - 1, RSQ ? NWIN : 256, s, ws);
+  if (!RSQ) return ReleaseLarge(ws);
   const float* fit = ws.fitted.data();
   float* yrow = ws.scoreResponse.data();
   float* fitrow = ws.scoreFitted.data();
@@ -368,6 +392,7 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
     ROBCORRCOEFF(NWIN, yrow, fitrow, R, ws.est);
     RSQ[i] = float(double(R) * double(R));
   }
+  ReleaseLarge(ws);
 }
 
 }  // namespace rb

@@ -29,8 +29,11 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
   const int ld = count * M4;
   const double dn = double(N);
   const std::size_t BM = std::size_t(count) * M;
-  wv::Grow(ws.window, std::size_t(N) * ld);
-  wv::Grow(ws.winsorised, std::size_t(N) * ld);
+  const bool narrow = NarrowWindow(N, ld);
+  if (narrow)
+    wv::Grow(ws.winsorisedNarrow, std::size_t(N) * ld);
+  else
+    wv::Grow(ws.winsorised, std::size_t(N) * ld);
   wv::Grow(ws.momentSums, std::size_t(M) * M4);
   wv::Grow(ws.secMomLanes, std::size_t(M) * M4);
   wv::Grow(ws.secMom, std::size_t(M) * M);
@@ -45,33 +48,40 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
   wv::Grow(ws.probeOf, std::size_t(count));
   wv::Grow(ws.probeValues, std::size_t(count));
 
-  // The windows by positions (raw and winsorised; window b in lanes from
-  // b*M4), and the columns they span by channels: channel c's row of span
+  // The columns the windows span by channels: channel c's row of span
   // values from column lo, which window b reads from I1[b].
   int lo = I1[0], hi = I1[0];
   for (int b = 1; b < count; ++b) lo = I1[b] < lo ? I1[b] : lo, hi = I1[b] > hi ? I1[b] : hi;
   const int span = hi - lo + N;
   wv::Grow(ws.channels, std::size_t(M) * span);
-  double* raw = ws.window.data();
-  double* winz = ws.winsorised.data();
   double* rows = ws.channels.data();
-  for (int k = 0; k < N; ++k) {
-    for (int b = 0; b < count; ++b) {
-      const float* col = X + static_cast<long>(I1[b] - 1 + k) * M;
-      double* r = raw + long(k) * ld + b * M4;
-      double* z = winz + long(k) * ld + b * M4;
-      for (int c = 0; c < M4; ++c) r[c] = z[c] = c < M ? double(col[c]) : 0.0;
-    }
-  }
   for (int c = 0; c < M; ++c)
     for (int t = 0; t < span; ++t) rows[long(c) * span + t] = double(X[long(lo - 1 + t) * M + c]);
   auto rowsOf = [&](int b) { return rows + (I1[b] - lo); };
 
-  // 1-2. Winsorised copies and their second moments, means not removed.
-  klanes::Vinzor(ws.isa, winz, ld, N, dn);
+  // 1-2. Winsorised copies by positions (window b in lanes from b*M4; floats
+  // where the windows are large, else doubles that hold them) and their
+  // second moments, means not removed.
+  auto winsorise = [&](auto* winz) {
+    for (int k = 0; k < N; ++k)
+      for (int b = 0; b < count; ++b) {
+        const float* col = X + static_cast<long>(I1[b] - 1 + k) * M;
+        auto* z = winz + long(k) * ld + b * M4;
+        for (int c = 0; c < M4; ++c) z[c] = c < M ? col[c] : 0.0f;
+      }
+    klanes::Vinzor(ws.isa, winz, ld, N, dn);
+  };
+  if (narrow)
+    winsorise(ws.winsorisedNarrow.data());
+  else
+    winsorise(ws.winsorised.data());
   for (int b = 0; b < count; ++b) {
-    klanes::SecondMoments(ws.isa, winz + b * M4, ld, N, M, M4, dn, ws.momentSums.data(),
-                          ws.secMomLanes.data());
+    if (narrow)
+      klanes::SecondMoments(ws.isa, ws.winsorisedNarrow.data() + b * M4, ld, N, M, M4, dn,
+                            ws.momentSums.data(), ws.secMomLanes.data());
+    else
+      klanes::SecondMoments(ws.isa, ws.winsorised.data() + b * M4, ld, N, M, M4, dn,
+                            ws.momentSums.data(), ws.secMomLanes.data());
     float* secMom = ws.secMom.data();
     for (int i = 0; i < M; ++i)
       for (int j = 0; j < M; ++j) secMom[i + j * M] = ws.secMomLanes[i * M4 + j];
@@ -99,8 +109,7 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
       for (int i = 0; i < M; ++i) dirWide[i] = double(dir[i]);
       const float F0 = klanes::ProjectionCriterion(ws.isa, rowsOf(b), span, N, M, dirWide, dn,
                                                    ws.projSign.data());
-      klanes::SignedColumnSums(ws.isa, raw + b * M4, ld, M4, N, ws.projSign.data(),
-                               ws.gradSums.data());
+      klanes::SignedSums(ws.isa, rowsOf(b), span, M, N, ws.projSign.data(), ws.gradSums.data());
       float* grad = ws.grad.data() + b * M;
       for (int j = 0; j < M; ++j) grad[j] = float(ws.gradSums[j]);
       climb.Gradient(F0);
@@ -118,11 +127,12 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
       ws.probeRows[count + probes] = yWide;
       ws.probeOf[probes++] = b;
     }
-    if (!climbing) return;
+    if (!climbing) break;
     klanes::ProjectionCriteria(ws.isa, probes, ws.probeRows.data(), span, N, M,
                                ws.probeRows.data() + count, dn, ws.probeValues.data());
     for (int t = 0; t < probes; ++t) ws.climbs[ws.probeOf[t]].Probed(ws.probeValues[t]);
   }
+  ReleaseLarge(ws);
 }
 
 void ROBPRINC(const float* X, int M, int L, int I1, int I2, int N, float* Y, Workspace& ws) {

@@ -24,13 +24,18 @@ struct LaneSearch {
   RegressionSearch search;
 };
 
+// Whether a window of n rows of ld lanes keeps its winsorised copy in floats
+// (large windows: half the memory) rather than in doubles.
+inline bool NarrowWindow(long n, long ld) { return n * ld * long(sizeof(double)) > (16L << 20); }
+
 struct Workspace {
   Isa isa = wv::BestIsa();
   EstimatorWork est;
 
-  // The window by positions, n rows of ld lanes (lane c = channel c of a
-  // window), raw (principal direction) and winsorised (both).
-  std::vector<double> window, winsorised;
+  // The winsorised windows by positions, n rows of ld lanes (lane c =
+  // channel c of a window).
+  std::vector<double> winsorised;
+  std::vector<float> winsorisedNarrow;  // the same in floats, for large windows
 
   // Regression: the columns of a level's windows widened (rows of
   // columnsRow doubles: the M4 channels, then the lanes' regressors where
@@ -76,5 +81,18 @@ struct Workspace {
   wv::MatInvWork matinv;
   wv::RsvdWork rsvd;
 };
+
+// Large work arrays (a window of about a million positions) are given back
+// after the call rather than kept for the next window.
+inline void ReleaseLarge(Workspace& ws) {
+  constexpr std::size_t kLarge = 16u << 20;
+  bool released = false;
+  for (auto* v : {&ws.columns, &ws.columnsByN, &ws.winsorised, &ws.channels, &ws.projSign})
+    if (v->capacity() * sizeof(double) > kLarge) std::vector<double>().swap(*v), released = true;
+  if (ws.winsorisedNarrow.capacity() * sizeof(float) > kLarge)
+    std::vector<float>().swap(ws.winsorisedNarrow);
+  if (released) ws.columnsM = 0;  // nothing kept for a following call
+}
+
 
 }  // namespace rb

@@ -245,24 +245,32 @@ TEST(FastVsPlain, ConsecutiveWindowsSideBySide) {
   }
 }
 
+// The winsorisation of all channels side by side, on floats and on doubles
+// that hold them (the fast routines keep large windows in floats).
 TEST(FastVsPlain, WinsorisationOfAllChannelsAtOnce) {
   std::mt19937 gen(31);
   for (int round = 0; round < 150; ++round) {
     const Case c = RandomCase(gen, Kind(round % int(Kind::Count)));
     const int ld = (c.M + 3) / 4 * 4;
-    std::vector<double> lanes(std::size_t(c.n) * ld, 0.0);
+    std::vector<float> lanes(std::size_t(c.n) * ld, 0.0f);
     for (int k = 0; k < c.n; ++k)
       for (int i = 0; i < c.M; ++i) lanes[k * ld + i] = c.x[std::size_t(c.J - 1 + k) * c.M + i];
     for (wv::Isa isa : Isas()) {
-      std::vector<double> got = lanes;
-      rb::klanes::Vinzor(isa, got.data(), ld, c.n, double(c.n));
+      std::vector<float> narrow = lanes;
+      std::vector<double> wide(lanes.begin(), lanes.end());
+      rb::klanes::Vinzor(isa, narrow.data(), ld, c.n, double(c.n));
+      rb::klanes::Vinzor(isa, wide.data(), ld, c.n, double(c.n));
       for (int i = 0; i < c.M; ++i) {
         std::vector<float> row(c.n);
-        for (int k = 0; k < c.n; ++k) row[k] = float(lanes[k * ld + i]);
+        for (int k = 0; k < c.n; ++k) row[k] = lanes[k * ld + i];
         rb::plain::VINZOR(c.n, row.data());
-        for (int k = 0; k < c.n; ++k)
-          ASSERT_TRUE(support::SameBits(row[k], float(got[k * ld + i])))
+        for (int k = 0; k < c.n; ++k) {
+          ASSERT_TRUE(support::SameBits(row[k], narrow[k * ld + i]))
               << c.Describe() << " " << Name(isa) << " channel " << i << " position " << k;
+          ASSERT_TRUE(support::SameBits(row[k], float(wide[k * ld + i])))
+              << c.Describe() << " " << Name(isa) << " doubles, channel " << i << " position "
+              << k;
+        }
       }
     }
   }
