@@ -74,9 +74,9 @@ void GrowFor(const Shape& s, Workspace& ws) {
   else
     wv::Grow(ws.winsorised, nld);
   wv::Grow(ws.gram, std::size_t(s.M) * s.M4);
-  wv::Grow(ws.normalG, std::size_t(s.m) * s.m);
-  wv::Grow(ws.normalGI, std::size_t(s.m) * s.m);
-  wv::Grow(ws.normalB, std::size_t(s.m));
+  wv::Grow(ws.normalG, std::size_t(s.B) * s.M * s.m * s.m);
+  wv::Grow(ws.normalB, std::size_t(s.B) * s.M * s.m);
+  wv::Grow(ws.normalPtr, std::size_t(s.B) * s.M);
   wv::Grow(ws.coef, mld);
   wv::Grow(ws.slope, mld);
   wv::Grow(ws.coefWide, mld);
@@ -181,28 +181,38 @@ void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
   else
     winsorise(ws.winsorised.data());
 
+  // The normal equations of every lane from its window's Gram matrix, all
+  // inverted side by side, each as MATRINV inverts it alone.
   const float* gram = ws.gram.data();
-  float* G = ws.normalG.data();
-  float* GI = ws.normalGI.data();
-  float* B = ws.normalB.data();
+  const long mm = long(m) * m;
   float* e = ws.coef.data();
   for (int q = 0; q < m * ld; ++q) e[q] = 0.0f;
   for (int b = 0; b < s.B; ++b) {
     gramOf(b);
     for (int i = 0; i < M; ++i) {
+      const int lane = b * M + i;
+      float* G = ws.normalG.data() + lane * mm;
+      float* B = ws.normalB.data() + long(lane) * m;
       for (int j = 0; j < m; ++j) {
         const int cj = Regressor(i, j);
         B[j] = gram[i * s.M4 + cj];
         for (int l = 0; l < m; ++l) G[j + l * m] = gram[cj * s.M4 + Regressor(i, l)];
       }
-      wv::MATRINV(m, G, GI, ws.matinv);
+      ws.normalPtr[lane] = G;
+    }
+  }
+  wv::MATRINVBatch(s.B * M, m, ws.normalPtr.data(), ws.matinv);
+  for (int b = 0; b < s.B; ++b)
+    for (int i = 0; i < M; ++i) {
+      const int lane = b * M + i;
+      const float* GI = ws.normalG.data() + lane * mm;
+      const float* B = ws.normalB.data() + long(lane) * m;
       for (int j = 0; j < m; ++j) {
         double acc = 0.0;
         for (int l = 0; l < m; ++l) acc += double(GI[j + l * m]) * double(B[l]);
         e[j * ld + b * s.M4 + i] = float(acc);
       }
     }
-  }
 }
 
 // Flags the lanes for which `want` holds; false when there is none.

@@ -49,9 +49,11 @@ struct Workspace {
   std::vector<const double*> groupX, groupXdn;
   std::vector<int> groupLane;
 
-  // Regression. The Gram matrix of all winsorised channels (M x ld); one
-  // channel's normal equations (m x m), their inverse and right-hand side.
-  std::vector<float> gram, normalG, normalGI, normalB;
+  // Regression. The Gram matrix of one window's winsorised channels (M x
+  // M4); every lane's normal equations (m x m, inverted in place) and
+  // right-hand side (m).
+  std::vector<float> gram, normalG, normalB;
+  std::vector<float*> normalPtr;
   // Per lane (m x ld): the coefficients E and the sign gradient SG, as stored
   // and widened; the probes' coefficients (2 sets); the criterion at E and at
   // the probes; the gradient kernel's sums; the fitted values (n x ld).
