@@ -4,7 +4,8 @@
 // side by side.
 //
 //   routine            argument  in/out  shape / meaning
-//   NserArrays         work      in      the arrays of the first allocation point
+//   NserArrays         work      in      the arrays of the first allocation point (none: the
+//                                        directions are kept by the passes' work)
 //                      Nser      in      number of series
 //   RobustPredictions  w         in      the window of sub-pass A, in the order of the level loop
 //                      Nser      in      number of series
@@ -29,20 +30,13 @@
 
 namespace rb {
 
-// Windows of a pass waiting to be worked on side by side.
-struct Batch {
-  std::vector<int> WinStart;  // consecutive
-  int WinCount = 0;           // the same for every window of a level
-  bool following = false;  // the level's earlier windows were worked on before these
-};
-
 struct PassWork {
-  Workspace robust;              // the robust routines' storage, reused by every window
-  std::vector<float> Direction;  // ROBPRINC's result, Nser values of its own
-  Batch pass1;
-  std::vector<agg::Window> pass2;    // windows of sub-pass B waiting
-  std::vector<int> pass2Start;       // their first positions
-  std::vector<float> pass2Direction; // their directions, Nser each
+  Workspace robust;  // the robust routines' storage, reused by every window
+  // Windows of each pass waiting to be worked on side by side, their first
+  // positions and their directions (Nser each).
+  std::vector<agg::Window> pass1, pass2;
+  std::vector<int> starts;
+  std::vector<float> directions;
 };
 
 agg::RealArrays NserArrays(PassWork& work, int Nser);
