@@ -12,7 +12,9 @@
 //    stay in step, and their single-precision running sums, each a chain of
 //    dependent roundings, overlap instead of leaving the core idle;
 //  - the columns of a level are widened (and divided by n) once for all the
-//    windows that read them.
+//    windows that read them;
+//  - nothing unread is formed: without a score, the fitted values only at
+//    the positions the predictions take.
 // Every lane does the arithmetic of the plain form in its order.
 #include "mregr.h"
 
@@ -36,7 +38,7 @@ inline int Regressor(int i, int j) { return (i >= 1 && j == i - 1) ? 0 : j + 1; 
 
 // Lane b*M4 + i is the regression of channel i of window b (lanes i >= M of a
 // window idle); ld lanes in all. The winsorised channels stand in rows of ld
-// floats in the same places.
+// values in the same places.
 //
 // The columns of the windows are stored widened, one row each: the M4
 // channels, and, where the rows of a window are few enough to stay in the
