@@ -19,6 +19,9 @@
 //                                         of position k at xs[f][k*ldx + c] (ldx >= channels)
 //                       lane      in      per four lanes: the channel of the first; lane q is
 //                                         the regression of its channel on the others
+//                       gathered  in      each row holds after its channels (M4 = ldx/(m+1)
+//                                         of them) every lane's regressors: regressor l of
+//                                         the regression of channel c at (1+l)*M4 + c
 //                       P         in      1 or 2 coefficient sets per lane
 //                       active    in      ld flags: groups of lanes with no flag are skipped
 //                       D         in      P x m x ld doubles: coefficients, D[(p*m+l)*ld+lane]
