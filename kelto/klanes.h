@@ -33,7 +33,7 @@
 //                       E         in      m x ld doubles: the current coefficients
 //                       F         out     ld doubles: mean absolute residual, summed in double
 //                       SG        out     m x ld doubles: the sign gradient
-//                       sg        work    4 x m doubles
+//                       sg        work    16 x m doubles
 //   RegressionFit       xs, E     in      as above
 //                       fit       out     (n-k0) x ld floats: fitted values at positions k0..n-1
 //   ProjectionCriterion xr        in      M rows of ldr doubles: channel i at xr[i*ldr + k]

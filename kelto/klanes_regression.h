@@ -44,38 +44,15 @@ KL_INLINE V Regressor(const double* xk, int l, int c0, int M4) {
   return Splat(xk[l + 1]);
 }
 
-// Fitted values of one lane group (rows xk, first channel c0) at K
-// consecutive positions, for P coefficient sets D + p*dstride (rows of ld
-// from the group's first lane), each summed in double from 0 in the order
-// of the regressors.
-template <bool kGathered, int K, int P>
-KL_INLINE void Fitted(const double* xk, int ldx, int M4, int m, int c0, const double* D, int ld,
-                      int dstride, V (&acc)[K][P]) {
-  KL_UNROLL
-  for (int q = 0; q < K; ++q)
-    KL_UNROLL
-    for (int p = 0; p < P; ++p) acc[q][p] = Splat(0.0);
-  for (int l = 0; l < m; ++l) {
-    KL_UNROLL
-    for (int q = 0; q < K; ++q) {
-      const V v = Regressor<kGathered>(xk + q * ldx, l, c0, M4);
-      KL_UNROLL
-      for (int p = 0; p < P; ++p) acc[q][p] += Load(D + p * dstride + l * ld) * v;
-    }
-  }
-}
-
-// K positions from row k of the probe sums of G lane groups from group g0:
-// each term is added to the single-precision running sum in the order of
-// positions. The fitted values of the G groups, K positions and P sets are
+// Fitted values of G lane groups from group g0 at K positions from row k,
+// for P coefficient sets D + p*dstride; xk and c0 are set to each group's
+// row k and first channel. The G groups, K positions and P sets are
 // independent sums; their chains of additions run side by side, the loop
 // over the regressors outermost.
-template <bool kExact, bool kGathered, int K, int G, int P>
-KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double* D,
-                         const PerN& dn, int k, V (&f)[G][P]) {
-  const double* xk[G];
-  int c0[G];
-  V acc[G][K][P];
+template <bool kGathered, int K, int G, int P>
+KL_INLINE void FittedGroups(const Sources& src, int ld, int m, int g0, const double* D,
+                            int dstride, int k, const double* (&xk)[G], int (&c0)[G],
+                            V (&acc)[G][K][P]) {
   KL_UNROLL
   for (int g = 0; g < G; ++g) {
     xk[g] = src.Rows(src.xs, g0 + g) + long(k) * src.ldx;
@@ -91,7 +68,7 @@ KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double
       const double* d = D + l * ld + W * (g0 + g);
       V dp[P];
       KL_UNROLL
-      for (int p = 0; p < P; ++p) dp[p] = Load(d + p * m * ld);
+      for (int p = 0; p < P; ++p) dp[p] = Load(d + p * dstride);
       KL_UNROLL
       for (int q = 0; q < K; ++q) {
         const V v = Regressor<kGathered>(xk[g] + q * src.ldx, l, c0[g], src.M4);
@@ -100,6 +77,18 @@ KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double
       }
     }
   }
+}
+
+// K positions from row k of the probe sums of G lane groups from group g0:
+// each term is added to the single-precision running sum in the order of
+// positions.
+template <bool kExact, bool kGathered, int K, int G, int P>
+KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double* D,
+                         const PerN& dn, int k, V (&f)[G][P]) {
+  const double* xk[G];
+  int c0[G];
+  V acc[G][K][P];
+  FittedGroups<kGathered, K, G, P>(src, ld, m, g0, D, m * ld, k, xk, c0, acc);
   KL_UNROLL
   for (int g = 0; g < G; ++g)
     KL_UNROLL
@@ -130,26 +119,32 @@ KL_NOINLINE void ProbeChunk(const Sources& src, int ld, int n, int m, int g0, co
     for (int p = 0; p < P; ++p) StoreF(F + p * ld + W * (g0 + g), f[g][p]);
 }
 
-// The active groups, runs of up to four (two for P = 2) side by side.
-template <bool kExact, bool kGathered, int P>
-void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* active,
-              const double* D, const PerN& dn, float* F) {
-  constexpr int kChunk = P == 1 ? 4 : 2;
-  const int groups = ld / W;
+// Runs of consecutive active lane groups, at most kChunk long: fn(g0, count).
+template <int kChunk, class Fn>
+KL_INLINE void ActiveRuns(const unsigned char* active, int groups, Fn fn) {
   int g = 0;
   while (g < groups) {
     while (g < groups && !GroupActive(active, g)) ++g;
     const int g0 = g;
     while (g < groups && g - g0 < kChunk && GroupActive(active, g)) ++g;
-    switch (g - g0) {
+    if (g > g0) fn(g0, g - g0);
+  }
+}
+
+// The active groups, runs of up to four (two for P = 2) side by side.
+template <bool kExact, bool kGathered, int P>
+void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* active,
+              const double* D, const PerN& dn, float* F) {
+  constexpr int kChunk = P == 1 ? 4 : 2;
+  ActiveRuns<kChunk>(active, ld / W, [&](int g0, int count) {
+    switch (count) {
       case 4: ProbeChunk<kExact, kGathered, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, g0, D, dn, F); break;
       case 3: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, g0, D, dn, F);
               ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, g0 + 2, D, dn, F); break;
       case 2: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, g0, D, dn, F); break;
-      case 1: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, g0, D, dn, F); break;
-      default: break;
+      default: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, g0, D, dn, F); break;
     }
-  }
+  });
 }
 
 template <bool kValue>
@@ -164,53 +159,75 @@ struct Positions {
   int k;
 };
 
-template <bool kExact, bool kGathered>
-void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
-              const unsigned char* active, const double* E, const PerN& dn, double* F,
-              double* SG, double* sg) {
-  const int groups = ld / W;
-  const int ldx = src.ldx;
-  for (int g = 0; g < groups; ++g) {
-    if (!GroupActive(active, g)) continue;
-    const int lane0 = W * g;
-    const int c0 = src.Lane(g);
-    const double* x = src.Rows(src.xs, g);
-    const double* xdn = kGathered ? src.Rows(ds, g) : x;
-    V f = Splat(0.0);
-    for (int l = 0; l < m; ++l) Store(sg + W * l, Splat(0.0));
-    // Two positions at a time, their terms subtracted in the order of
-    // positions; each term s * x / n is formed as s * (x / n), the same value.
-    auto step = [&](auto kk) {
-      constexpr int K = decltype(kk)::value;
-      const int k = kk.k;
-      V acc[K][1];
-      Fitted<kGathered, K, 1>(x + long(k) * ldx, ldx, src.M4, m, c0, E + lane0, ld, 0, acc);
-      V s[K];
+// The criterion and sign gradient of G lane groups from group g0, the
+// groups side by side. sg holds G*m*W doubles of work.
+template <bool kExact, bool kGathered, int G>
+KL_NOINLINE void GradientChunk(const Sources& src, const double* const* ds, int ld, int n, int m,
+                               int g0, const double* E, const PerN& dn, double* F, double* SG,
+                               double* sg) {
+  V f[G];
+  KL_UNROLL
+  for (int g = 0; g < G; ++g) f[g] = Splat(0.0);
+  for (int q = 0; q < G * m; ++q) Store(sg + W * q, Splat(0.0));
+  // Two positions at a time, their terms subtracted in the order of
+  // positions; each term s * x / n is formed as s * (x / n), the same value.
+  auto step = [&](auto kk) {
+    constexpr int K = decltype(kk)::value;
+    const int k = kk.k;
+    const double* xk[G];
+    int c0[G];
+    V acc[G][K][1];
+    FittedGroups<kGathered, K, G, 1>(src, ld, m, g0, E, 0, k, xk, c0, acc);
+    V s[G][K];
+    KL_UNROLL
+    for (int g = 0; g < G; ++g)
       KL_UNROLL
       for (int q = 0; q < K; ++q) {
-        const V r = Load(x + long(k + q) * ldx + c0) - acc[q][0];
-        f += Per<kExact>(Abs(r), dn);
-        s[q] = Select(r < Splat(0.0), Splat(-1.0), Splat(1.0));
+        const V r = Load(xk[g] + q * src.ldx + c0[g]) - acc[g][q][0];
+        f[g] += Per<kExact>(Abs(r), dn);
+        s[g][q] = Select(r < Splat(0.0), Splat(-1.0), Splat(1.0));
       }
-      const double* dk = xdn + long(k) * ldx;
+    KL_UNROLL
+    for (int g = 0; g < G; ++g) {
+      const double* dk = (kGathered ? src.Rows(ds, g0 + g) : xk[g] - long(k) * src.ldx) +
+                         long(k) * src.ldx;
       for (int l = 0; l < m; ++l) {
-        V a = Load(sg + W * l);
+        double* a = sg + W * (g * m + l);
+        V t = Load(a);
         KL_UNROLL
         for (int q = 0; q < K; ++q) {
           // The regressor divided by n: gathered as such, or formed here (a
           // choice between two quotients is the quotient of the choice).
-          const V v = Regressor<kGathered>(dk + q * ldx, l, c0, src.M4);
-          a = a - s[q] * (kGathered ? v : Per<kExact>(v, dn));
+          const V v = Regressor<kGathered>(dk + q * src.ldx, l, c0[g], src.M4);
+          t = t - s[g][q] * (kGathered ? v : Per<kExact>(v, dn));
         }
-        Store(sg + W * l, a);
+        Store(a, t);
       }
-    };
-    int k = 0;
-    for (; k + 2 <= n; k += 2) step(Positions<2>{k});
-    if (k < n) step(Positions<1>{k});
-    Store(F + lane0, f);
-    for (int l = 0; l < m; ++l) Store(SG + l * ld + lane0, Load(sg + W * l));
+    }
+  };
+  int k = 0;
+  for (; k + 2 <= n; k += 2) step(Positions<2>{k});
+  if (k < n) step(Positions<1>{k});
+  KL_UNROLL
+  for (int g = 0; g < G; ++g) {
+    const int lane0 = W * (g0 + g);
+    Store(F + lane0, f[g]);
+    for (int l = 0; l < m; ++l) Store(SG + l * ld + lane0, Load(sg + W * (g * m + l)));
   }
+}
+
+template <bool kExact, bool kGathered>
+void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
+              const unsigned char* active, const double* E, const PerN& dn, double* F,
+              double* SG, double* sg) {
+  ActiveRuns<4>(active, ld / W, [&](int g0, int count) {
+    switch (count) {
+      case 4: GradientChunk<kExact, kGathered, 4>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
+      case 3: GradientChunk<kExact, kGathered, 3>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
+      case 2: GradientChunk<kExact, kGathered, 2>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
+      default: GradientChunk<kExact, kGathered, 1>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
+    }
+  });
 }
 
 }  // namespace
@@ -242,7 +259,7 @@ void RegressionProbe(const double* const* xs, const int* lane, int ldx, bool gat
 
 // At the current coefficients E (m rows of ld lanes): the double mean absolute
 // residual F and the sign gradient SG (m rows of ld). ds serves only where
-// the regressors are gathered. sg holds W*m doubles of work.
+// the regressors are gathered. sg holds 16*m doubles of work.
 void RegressionGradient(const double* const* xs, const double* const* ds, const int* lane,
                         int ldx, bool gathered, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
@@ -267,10 +284,11 @@ void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathe
   for (int k = k0; k < n; ++k) {
     for (int g = 0; g < groups; ++g) {
       const int lane0 = W * g;
-      V acc[1][1];
-      Fitted<false, 1, 1>(src.Rows(xs, g) + long(k) * ldx, ldx, 0, m, src.Lane(g), E + lane0, ld,
-                          0, acc);
-      StoreF(fit + long(k - k0) * ld + lane0, acc[0][0]);
+      const double* xk[1];
+      int c0[1];
+      V acc[1][1][1];
+      FittedGroups<false, 1, 1, 1>(src, ld, m, g, E, 0, k, xk, c0, acc);
+      StoreF(fit + long(k - k0) * ld + lane0, acc[0][0][0]);
     }
   }
 }

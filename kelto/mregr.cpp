@@ -86,7 +86,7 @@ void GrowFor(const Shape& s, Workspace& ws) {
   wv::Grow(ws.probeCoef, 2 * mld);
   wv::Grow(ws.critAtCoef, std::size_t(s.ld));
   wv::Grow(ws.probeCrit, 2 * std::size_t(s.ld));
-  wv::Grow(ws.slopeSums, 4 * std::size_t(s.m));
+  wv::Grow(ws.slopeSums, 16 * std::size_t(s.m));
   wv::Grow(ws.scoreResponse, std::size_t(s.n));
   wv::Grow(ws.scoreFitted, std::size_t(s.n));
   wv::Grow(ws.laneOn, std::size_t(s.ld));
