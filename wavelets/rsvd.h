@@ -24,7 +24,7 @@ struct RsvdWork {
     double cs, sn;
   };
   std::vector<std::vector<Rotation>> rotations;
-  std::vector<float> pairs;  // two matrices element by element
+  std::vector<float> lanes;  // the matrices of step 1 side by side, element by element
 };
 
 // The parts of a square decomposition a caller uses besides S.
