@@ -1,9 +1,9 @@
 // Parts of the square decomposition for several matrices, or several rows,
 // at once in the lanes of a register (rsvd_lanes_kernels.h): step 1 two
-// matrices at a time in every x86-64 build, four at a time with AVX2, and
-// the rotations of U four rows at a time with AVX2. The AVX2 routines are
-// built only where WA_AVX2_KERNELS is defined, for callers that have checked
-// the processor.
+// matrices at a time and the rotations of U two rows at a time in every
+// x86-64 build (lanes2), four at a time with AVX2 (lanes4). The AVX2
+// routines are built only where WA_AVX2_KERNELS is defined, for callers that
+// have checked the processor.
 //
 //   routine         argument  in/out  shape / meaning
 //   Bidiagonalise   n         in      order of the matrices
@@ -29,6 +29,8 @@ namespace wv::lanes2 {
 
 void Bidiagonalise(int n, float* const* a, float* const* colnrm, float* const* rownrm, float* m,
                    double* f);
+void ApplyRotations(int n, int count, float* const* u, long ld, const RsvdWork::Rotation* const* r,
+                    const int* steps);
 
 }  // namespace wv::lanes2
 

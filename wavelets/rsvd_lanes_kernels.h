@@ -1,14 +1,16 @@
 // Step 1 of the square decomposition (the Householder bidiagonalisation) for
-// W matrices at once, matrix w in lane w of W-lane registers of doubles: two
-// lanes in every x86-64 build (rsvd_lanes_sse2.cpp), four with AVX2
-// (rsvd_lanes_avx2.cpp). Included into one namespace per instruction set,
-// with the lane primitives L of that set:
+// W matrices at once, matrix w in lane w of W-lane registers of doubles, and
+// the rotations of U W rows at a time: two lanes in every x86-64 build
+// (rsvd_lanes_sse2.cpp), four with AVX2 (rsvd_lanes_avx2.cpp). Included into
+// one namespace per instruction set, with the lane primitives L of that set:
 //
 //   L::W                 lanes
 //   L::V, L::M, L::F     W doubles, W 64-bit masks, W floats
+//   L::Splat(x)          x in every lane
 //   L::Load(p)           the W floats at p, widened; L::Store(p, v): v rounded to floats at p
 //   L::Sqrt(v)           square roots (arguments here are sums of squares, never negative)
 //   L::All(m), L::Any(m) whether every / some lane of m is set
+//   L::RotateRest(y, z, e, n, cs, sn)  the rotation of rows e..n-1 (fewer than W)
 //
 // The matrices are stored element by element side by side: element (i, j)
 // of lane w at m[W*((i-1) + (j-1)*n) + w]. Lane w makes exactly the
@@ -42,7 +44,7 @@ struct LaneStep {
   float* const* colnrm;
   float* const* rownrm;
 
-  static RL_INLINE V Splat(double x) { return V{} + x; }
+  static RL_INLINE V Splat(double x) { return L::Splat(x); }
   static RL_INLINE V Abs(V x) { return V(M(x) & ~(M{} + (1LL << 63))); }
   static RL_INLINE V Sgn(V x) {
     const V one = Splat(1.0);
@@ -194,6 +196,59 @@ void BidiagonaliseLanes(int n, float* const* a, float* const* colnrm, float* con
     for (int w = 0; w < W; ++w) {
       if (a[w] != nullptr) a[w][e] = m[W * e + w];
     }
+  }
+}
+
+// The plane rotations r[c][0..steps[c]-1] of the columns of u[c] (columns ld
+// floats apart), c = 0..count-1: (y, z) -> (y*cs + z*sn, z*cs - y*sn) in each
+// of the n rows, each rounded to float; W rows at a time, the rest by
+// L::RotateRest. Each row is its own rotation, so rows side by side give the
+// bits of one row at a time. N > 0: n is N, known when compiled, so that the
+// loops over the rows unroll.
+template <class L, int N>
+void ApplyRotationsOf(int n, int count, float* const* u, long ld, const wv::RsvdWork::Rotation* const* r,
+                      const int* steps) {
+  using V = typename L::V;
+  constexpr int W = L::W;
+  if (N > 0) n = N;
+  const int whole = n / W;
+  int longest = 0;
+  for (int c = 0; c < count; ++c) longest = steps[c] > longest ? steps[c] : longest;
+  // Rotation t of every matrix in turn: the rotations of one matrix are a
+  // chain through its columns, those of different matrices are not.
+  for (int t = 0; t < longest; ++t) {
+    for (int c = 0; c < count; ++c) {
+      if (t >= steps[c]) continue;
+      const wv::RsvdWork::Rotation& rt = r[c][t];
+      float* const y = u[c] + (rt.first - 1) * ld;
+      float* const z = u[c] + (rt.second - 1) * ld;
+      const double cs = rt.cs;
+      const double sn = rt.sn;
+      const V vc = L::Splat(cs);
+      const V vs = L::Splat(sn);
+#pragma GCC unroll 4
+      for (int q = 0; q < whole; ++q) {
+        const V yy = L::Load(y + W * q);
+        const V zz = L::Load(z + W * q);
+        L::Store(y + W * q, yy * vc + zz * vs);
+        L::Store(z + W * q, zz * vc - yy * vs);
+      }
+      if (W * whole < n) L::RotateRest(y, z, W * whole, n, cs, sn);
+    }
+  }
+}
+
+template <class L>
+void ApplyRotationsLanes(int n, int count, float* const* u, long ld, const wv::RsvdWork::Rotation* const* r,
+                         const int* steps) {
+  switch (n) {
+    case 3: ApplyRotationsOf<L, 3>(n, count, u, ld, r, steps); break;
+    case 4: ApplyRotationsOf<L, 4>(n, count, u, ld, r, steps); break;
+    case 5: ApplyRotationsOf<L, 5>(n, count, u, ld, r, steps); break;
+    case 6: ApplyRotationsOf<L, 6>(n, count, u, ld, r, steps); break;
+    case 7: ApplyRotationsOf<L, 7>(n, count, u, ld, r, steps); break;
+    case 8: ApplyRotationsOf<L, 8>(n, count, u, ld, r, steps); break;
+    default: ApplyRotationsOf<L, 0>(n, count, u, ld, r, steps); break;
   }
 }
 

@@ -1,5 +1,6 @@
 // Step 1 of the square decomposition for two matrices in the two lanes of
-// one register (rsvd_lanes_kernels.h), for every x86-64.
+// one register, and the rotations of U two rows at a time
+// (rsvd_lanes_kernels.h), for every x86-64.
 #include <cmath>
 #include <type_traits>
 #if defined(__SSE2__)
@@ -19,6 +20,7 @@ struct Lanes {
   using V = lanes::D2;
   typedef long long M __attribute__((vector_size(16)));
   using F = lanes::F2;
+  static V Splat(double x) { return lanes::Splat(x); }
   static V Load(const float* p) { return lanes::Widen(p); }
   static void Store(float* p, V v) { lanes::Narrow(p, v); }
   // One instruction for the two roots where the processor has it.
@@ -31,6 +33,12 @@ struct Lanes {
   }
   static bool All(M m) { return m[0] && m[1]; }
   static bool Any(M m) { return m[0] || m[1]; }
+  static void RotateRest(float* y, float* z, int e, int, double cs, double sn) {
+    const double yy = y[e];
+    const double zz = z[e];
+    y[e] = float(yy * cs + zz * sn);
+    z[e] = float(zz * cs - yy * sn);
+  }
 };
 
 }  // namespace
@@ -40,6 +48,11 @@ struct Lanes {
 void Bidiagonalise(int n, float* const* a, float* const* colnrm, float* const* rownrm, float* m,
                    double* f) {
   BidiagonaliseLanes<Lanes>(n, a, colnrm, rownrm, m, f);
+}
+
+void ApplyRotations(int n, int count, float* const* u, long ld, const RsvdWork::Rotation* const* r,
+                    const int* steps) {
+  ApplyRotationsLanes<Lanes>(n, count, u, ld, r, steps);
 }
 
 }  // namespace wv::lanes2

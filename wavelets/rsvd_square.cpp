@@ -4,7 +4,8 @@
 // four at a time in AVX2 lanes or two at a time in SSE2 lanes
 // (rsvd_lanes.h), a last one alone; steps 2 to 5 take them one step of
 // each in turn (rsvd_square_steps.cpp), so that their chains of dependent
-// roots and divisions overlap. Each decomposition is bit for bit what RSVD
+// roots and divisions overlap, the rotations of U recorded in step 3 applied
+// after it four or two rows at a time (rsvd_lanes.h). Each decomposition is bit for bit what RSVD
 // delivers.
 #include <cmath>
 #include <cstddef>
@@ -63,25 +64,26 @@ void Bidiagonalise(const Square* p, const int* live, int count, Isa isa, float* 
 void RotateSortAndBackTransform(const Square* p, const int* live, int count, Isa isa) {
   if (count == 0) return;
   const int n = p[live[0]].n;
-  bool rotated = false;
+  float* u[kBatch];
+  const RsvdWork::Rotation* r[kBatch];
+  int steps[kBatch];
+  for (int c = 0; c < count; ++c) {
+    const Square& q = p[live[c]];
+    u[c] = &q.u(1, 1);
+    r[c] = q.rotations->data();
+    steps[c] = static_cast<int>(q.rotations->size());
+  }
+  const long ld = p[live[0]].u.ld;
 #if defined(WA_AVX2_KERNELS)
   if (isa == Isa::kAvx2 && n >= 4) {
-    float* u[kBatch];
-    const RsvdWork::Rotation* r[kBatch];
-    int steps[kBatch];
-    for (int c = 0; c < count; ++c) {
-      const Square& q = p[live[c]];
-      u[c] = &q.u(1, 1);
-      r[c] = q.rotations->data();
-      steps[c] = static_cast<int>(q.rotations->size());
-    }
-    lanes4::ApplyRotations(n, count, u, p[live[0]].u.ld, r, steps);
-    rotated = true;
+    lanes4::ApplyRotations(n, count, u, ld, r, steps);
+  } else {
+    lanes2::ApplyRotations(n, count, u, ld, r, steps);
   }
 #else
   (void)isa;
+  lanes2::ApplyRotations(n, count, u, ld, r, steps);
 #endif
-  for (int c = 0; c < count && !rotated; ++c) square::ApplyRotations(p[live[c]]);
   square::SortAndBackTransform(p, live, count);
 }
 

@@ -7,7 +7,6 @@
 //   Diagonalise           d         in/out  steps 2 and 3 for the count decompositions of d that have
 //                                           not failed, step 3 a step of each in turn; each ends
 //                                           converged (k = 0) or failed
-//   ApplyRotations        p         in/out  the recorded rotations applied to U, in order
 //   SortAndBackTransform  p, live   in/out  steps 4 and 5 for p[live[0..count-1]], the reflectors of U
 //                                           in turn across them (column 1 of U only unless allOfU)
 //   FillNaN               p         out     S, U (and V) all NaN
@@ -54,7 +53,6 @@ struct Diagonalisation {
 
 void Bidiagonalise(const Square* p, const int* live, int count);
 void Diagonalise(Diagonalisation* d, int count);
-void ApplyRotations(const Square& p);
 void SortAndBackTransform(const Square* p, const int* live, int count);
 void FillNaN(const Square& p);
 

@@ -124,18 +124,6 @@ void RotateU(const Square& p, int first, int second, double cs, double sn) {
   p.rotations->push_back(RsvdWork::Rotation{first, second, cs, sn});
 }
 
-// The rotations of columns of N elements, N known when compiled (N > 0) so
-// that the loop over the elements unrolls, or p.n.
-template <int N>
-void ApplyRotationsOf(const Square& p) {
-  const int n = N > 0 ? N : p.n;
-  float* const u = &p.u(1, 1);
-  const std::ptrdiff_t ld = p.u.ld;
-  for (const RsvdWork::Rotation& r : *p.rotations) {
-    lanes::Rotate<N>(u + (r.first - 1) * ld, u + (r.second - 1) * ld, n, r.cs, r.sn);
-  }
-}
-
 // Step 1, column step k.
 void ColumnStep(const Square& p, int k) {
   const int n = p.n;
@@ -362,18 +350,6 @@ void Diagonalise(Diagonalisation* d, int count) {
       if (one.k > 0 && !one.failed) active[kept++] = active[a];
     }
     left = kept;
-  }
-}
-
-void ApplyRotations(const Square& p) {
-  switch (p.n) {
-    case 3: ApplyRotationsOf<3>(p); break;
-    case 4: ApplyRotationsOf<4>(p); break;
-    case 5: ApplyRotationsOf<5>(p); break;
-    case 6: ApplyRotationsOf<6>(p); break;
-    case 7: ApplyRotationsOf<7>(p); break;
-    case 8: ApplyRotationsOf<8>(p); break;
-    default: ApplyRotationsOf<0>(p); break;
   }
 }
 
