@@ -97,7 +97,8 @@ struct LaneStep {
       const V v = L::Load(ck + W * e);
       z = z + v * v;
     }
-    Reflector(z, colnrm, k, [&](auto skips, M skip, V r) { ColumnReflection<skips.value>(k, skip, r); });
+    Reflector(z, colnrm, k,
+              [&](auto skips, M skip, V r) { ColumnReflection<decltype(skips)::value>(k, skip, r); });
   }
 
   template <bool SKIPS>
@@ -127,7 +128,8 @@ struct LaneStep {
       const V v = L::Load(at(k, j));
       z = z + v * v;
     }
-    Reflector(z, rownrm, k + 1, [&](auto skips, M skip, V r) { RowReflection<skips.value>(k, skip, r); });
+    Reflector(z, rownrm, k + 1,
+              [&](auto skips, M skip, V r) { RowReflection<decltype(skips)::value>(k, skip, r); });
   }
 
   template <bool SKIPS>
