@@ -10,7 +10,9 @@
 //   L::Load(p)           the W floats at p, widened; L::Store(p, v): v rounded to floats at p
 //   L::Sqrt(v)           square roots (arguments here are sums of squares, never negative)
 //   L::All(m), L::Any(m) whether every / some lane of m is set
-//   L::RotateRest(y, z, e, n, cs, sn)  the rotation of rows e..n-1 (fewer than W)
+//   L::RotatePair(y, z, cs, sn)  (W = 4) the rotation of two rows
+//
+// and defines the routines of rsvd_lanes.h with them.
 //
 // The matrices are stored element by element side by side: element (i, j)
 // of lane w at m[W*((i-1) + (j-1)*n) + w]. Lane w makes exactly the
@@ -203,8 +205,8 @@ void BidiagonaliseLanes(int n, float* const* a, float* const* colnrm, float* con
 
 // The plane rotations r[c][0..steps[c]-1] of the columns of u[c] (columns ld
 // floats apart), c = 0..count-1: (y, z) -> (y*cs + z*sn, z*cs - y*sn) in each
-// of the n rows, each rounded to float; W rows at a time, the rest by
-// L::RotateRest. Each row is its own rotation, so rows side by side give the
+// of the n rows, each rounded to float; W rows at a time, then a pair, then
+// a single row. Each row is its own rotation, so rows side by side give the
 // bits of one row at a time. N > 0: n is N, known when compiled, so that the
 // loops over the rows unroll.
 template <class L, int N>
@@ -235,7 +237,19 @@ void ApplyRotationsOf(int n, int count, float* const* u, long ld, const wv::Rsvd
         L::Store(y + W * q, yy * vc + zz * vs);
         L::Store(z + W * q, zz * vc - yy * vs);
       }
-      if (W * whole < n) L::RotateRest(y, z, W * whole, n, cs, sn);
+      int e = W * whole;
+      if constexpr (W > 2) {
+        if (n - e >= 2) {
+          L::RotatePair(y + e, z + e, cs, sn);
+          e += 2;
+        }
+      }
+      if (e < n) {
+        const double yy = y[e];
+        const double zz = z[e];
+        y[e] = float(yy * cs + zz * sn);
+        z[e] = float(zz * cs - yy * sn);
+      }
     }
   }
 }
@@ -257,3 +271,13 @@ void ApplyRotationsLanes(int n, int count, float* const* u, long ld, const wv::R
 #undef RL_INLINE
 
 }  // namespace
+
+void Bidiagonalise(int n, float* const* a, float* const* colnrm, float* const* rownrm, float* m,
+                   double* f) {
+  BidiagonaliseLanes<Lanes>(n, a, colnrm, rownrm, m, f);
+}
+
+void ApplyRotations(int n, int count, float* const* u, long ld, const wv::RsvdWork::Rotation* const* r,
+                    const int* steps) {
+  ApplyRotationsLanes<Lanes>(n, count, u, ld, r, steps);
+}

@@ -33,26 +33,10 @@ struct Lanes {
   }
   static bool All(M m) { return m[0] && m[1]; }
   static bool Any(M m) { return m[0] || m[1]; }
-  static void RotateRest(float* y, float* z, int e, int, double cs, double sn) {
-    const double yy = y[e];
-    const double zz = z[e];
-    y[e] = float(yy * cs + zz * sn);
-    z[e] = float(zz * cs - yy * sn);
-  }
 };
 
 }  // namespace
 
 #include "rsvd_lanes_kernels.h"
-
-void Bidiagonalise(int n, float* const* a, float* const* colnrm, float* const* rownrm, float* m,
-                   double* f) {
-  BidiagonaliseLanes<Lanes>(n, a, colnrm, rownrm, m, f);
-}
-
-void ApplyRotations(int n, int count, float* const* u, long ld, const RsvdWork::Rotation* const* r,
-                    const int* steps) {
-  ApplyRotationsLanes<Lanes>(n, count, u, ld, r, steps);
-}
 
 }  // namespace wv::lanes2

@@ -101,7 +101,9 @@ void RSVDSquareBatch(int count, int N, SvdParts parts, float* const* A, float* c
     float* const rownrm = Grow(work.rownrm, std::size_t(batch * N));
     float* const offdiag = Grow(work.offdiag, std::size_t(batch * N));
     double* const sums = Grow(work.sums, std::size_t((batch > 4 ? batch : 4) * N));
-    if (work.rotations.size() < static_cast<std::size_t>(batch)) work.rotations.resize(static_cast<std::size_t>(batch));
+    if (work.rotations.size() < static_cast<std::size_t>(batch)) {
+      work.rotations.resize(static_cast<std::size_t>(batch));
+    }
     Square p[kBatch];
     Diagonalisation d[kBatch];
     int live[kBatch];
