@@ -72,11 +72,8 @@ inline void Put(double* p, D2 x) { std::memcpy(p, &x, sizeof x); }
 
 inline D2 Splat(double x) { return D2{x, x}; }
 
-// (y, z) -> (y*cs + z*sn, z*cs - y*sn) for count pairs of stored floats;
-// COUNT > 0: count is COUNT, known when compiled.
-template <int COUNT = 0>
+// (y, z) -> (y*cs + z*sn, z*cs - y*sn) for count pairs of stored floats.
 inline void Rotate(float* y, float* z, int count, double cs, double sn) {
-  if (COUNT > 0) count = COUNT;
   const D2 c = Splat(cs);
   const D2 s = Splat(sn);
   int e = 0;

@@ -1,5 +1,5 @@
 // The steps of the singular value decomposition that its plain form
-// (rsvd_plain.cpp) and the square form the programs run (rsvd_square_*.cpp)
+// (rsvd_plain.cpp) and the square form the programs run (rsvd_square*.cpp)
 // make alike, written once. Both forms include this header and nothing of
 // each other. Not for files built with wider instructions: an inline
 // function compiled there could be linked into baseline code (those include
