@@ -8,3 +8,13 @@ function(wa_add_gtests target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
 endfunction()
+
+# The unit tests of a folder: its tests/*_test.cpp in one executable `target`,
+# linked with the libraries that follow, the support library and GoogleTest's
+# main, every case registered as above.
+function(wa_add_test_folder target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARGN} test_support GTest::gtest_main)
+  wa_add_gtests(${target})
+endfunction()

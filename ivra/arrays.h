@@ -3,6 +3,13 @@
 // Both forms of the passes keep them in their work storage; the plain form
 // works in them as the main routine does, the fast form in storage of its own
 // where it handles several windows at once.
+//
+//   routine            argument  in/out  shape / meaning
+//   StagesTwoAndThree  a         in      the arrays, not yet allocated
+//                      Nser      in      number of series
+//                      returns           each array with its size, in the order the dialogue
+//                                        allocates them: WinCov, WinCovWork, SvdU, SvdV (Nser by Nser),
+//                                        CanWeights (Nser by Nser-1), SerVec, CanCorr2, CanVec (Nser)
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,20 @@
 // "list" and the series files, read as the dialogue goes on (the parts of
 // the dialogue in dialogue.cpp that touch files).
+//
+//   routine         argument  in/out  shape / meaning
+//   OpenList        lines     out     the lines of "list" (every line counts, blank ones too)
+//                   returns           "list", open; missing: the missing-list stop
+//   ReadNames       list      in      "list", open
+//                   Nser      in      names read
+//                   SerName   out     Nser names from the start of "list", each its line's first
+//                                     kNameLength characters
+//   ProbeFirstFile  name      in      SerName(1) as read, leading blanks included
+//                   run       in/out  Nstart in; Leng lowered to the lines the file holds from Nstart on
+//   ReadAllSeries   traits    in      width of the per-file count
+//                   run       in      Nser, Nstart, Leng, Nfour
+//                   SerName   in/out  the names; each loses its leading blanks as it is opened
+//                   NRead     out     Nser: the values read from each file
+//                   SerCoef   out     Nser by Nfour: series i in row i, up to Leng values
 #pragma once
 
 #include <cstdint>

@@ -69,9 +69,10 @@ void InstallRuntime() {
   std::set_new_handler(OutOfMemory);
   std::fesetround(FE_TONEAREST);
   fedisableexcept(FE_ALL_EXCEPT);
-  // A closed pipe on standard output is a write error (fatal 38), not a
-  // silent death by signal.
+  // A closed pipe on standard output, and a file grown past the file-size
+  // limit, are write errors (fatal 38), not a silent death by signal.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void StopProgram(const std::string& text) {

@@ -3,7 +3,7 @@
 // allocation. Every function here that ends the process flushes standard output.
 //
 //   routine          argument            in/out  meaning
-//   InstallRuntime                               new-handler (fatal 41), exceptions masked, SIGPIPE off
+//   InstallRuntime                               new-handler (fatal 41), exceptions masked, SIGPIPE and SIGXFSZ off
 //   StopProgram      text                in      a stop: the text (or "Stop - Program terminated."), status 0
 //   FatalIo          code, unit, file    in      a fatal error naming a unit and file; status `code`
 //   Fatal            code                in      a fatal error without them (41, 179)

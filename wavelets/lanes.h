@@ -3,6 +3,18 @@
 // of its own element (float widened to double, double products and sums,
 // rounded to float where stored), so results are the same bit for bit as the
 // one-element-at-a-time loop; only unrelated elements share a register.
+//
+//   routine               arguments        in/out  meaning (e = 0..count-1, each rounded to float
+//                                                  where stored)
+//   Widen, Narrow         p (2 floats)     in/out  two floats widened; two doubles rounded and stored
+//   Stored                x                in      both lanes rounded to float and widened again
+//   Get, Put, Splat                                two doubles loaded, stored, one value in both
+//   Rotate                y, z, count      in/out  (y(e), z(e)) -> (y*cs + z*sn, z*cs - y*sn)
+//   SubtractMultiple      x, y, count, f   in/out  x(e) = x(e) - f*y(e)
+//   AddColumnTimes        acc, y, count, s in/out  acc(e) = acc(e) + y(e)*s  (doubles)
+//   AddTimesColumn        acc, s, y, count in/out  acc(e) = acc(e) + s*y(e)  (doubles)
+//   SubtractFactorsTimes  x, f, count, y   in/out  x(e) = x(e) - f(e)*y
+//   DivideAll             f, count, h      in/out  f(e) = f(e)/h  (doubles)
 #pragma once
 
 #include <cstring>
@@ -60,11 +72,8 @@ inline void Put(double* p, D2 x) { std::memcpy(p, &x, sizeof x); }
 
 inline D2 Splat(double x) { return D2{x, x}; }
 
-// (y, z) -> (y*cs + z*sn, z*cs - y*sn) for count pairs of stored floats;
-// COUNT > 0: count is COUNT, known when compiled.
-template <int COUNT = 0>
+// (y, z) -> (y*cs + z*sn, z*cs - y*sn) for count pairs of stored floats.
 inline void Rotate(float* y, float* z, int count, double cs, double sn) {
-  if (COUNT > 0) count = COUNT;
   const D2 c = Splat(cs);
   const D2 s = Splat(sn);
   int e = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lanes.h"
+#include "matinv_steps.h"
 #include "matrix.h"
 
 namespace wv {
@@ -107,21 +108,10 @@ bool PivotStep(int N, float* AINV, int* iperm, int i) {
   return true;
 }
 
-// The column interchanges undone on rows, after a full inversion.
-void Unpermute(int n, float* AINV, int* iperm) {
-  const Mat a{AINV, n};
-  for (int j = 1; j <= n; ++j) {
-    if (iperm[j - 1] == j) continue;
-    int k = j + 1;
-    while (iperm[k - 1] != j) ++k;
-    for (int c = 1; c <= n; ++c) {
-      const float t = a(j, c);
-      a(j, c) = a(k, c);
-      a(k, c) = t;
-    }
-    iperm[k - 1] = iperm[j - 1];
-    iperm[j - 1] = j;
-  }
+// Out of line: inlined into the pivot loops below it costs them more than
+// the call.
+[[gnu::noinline]] void UndoInterchanges(int n, float* AINV, int* iperm) {
+  inv::UndoInterchanges(n, AINV, iperm);
 }
 
 // Pivot step i of every matrix in turn: the steps of one matrix are a chain of
@@ -140,7 +130,7 @@ void InvertInPlace(int count, int N, float* const* AINV, int* iperm, unsigned ch
     }
   }
   for (int c = 0; c < count; ++c) {
-    if (going[c]) Unpermute(n, AINV[c], iperm + c * n);
+    if (going[c]) UndoInterchanges(n, AINV[c], iperm + c * n);
   }
 }
 

@@ -1,5 +1,16 @@
 // Matrix inversion as the programs run it: bit for bit the plain MATRINV
 // (matinv_plain.h), in work storage the caller keeps.
+//
+//   routine       argument  in/out  shape / meaning
+//   MATRINV       N         in      order (N <= 0: nothing is done)
+//                 A         in      N by N (kept)
+//                 AINV      out     N by N: the inverse; after a zero pivot row the partly reduced
+//                                   matrix, as the plain form leaves it
+//                 work      work    kept by the caller from call to call
+//   MATRINVBatch  count     in      number of matrices
+//                 N         in      order
+//                 AINV      in/out  count pointers: matrix c in, inverted in place
+//                 work      work    as above
 #pragma once
 
 #include <vector>

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "matinv_steps.h"
 #include "matrix.h"
 
 namespace wv::plain {
@@ -52,18 +53,7 @@ void INVRSM(float* A, int& N, int* IPERM) {
       for (int r = 1; r <= n; ++r) a(r, j) = float(double(a(r, j)) - z * double(a(r, i)));
     }
   }
-  for (int j = 1; j <= n; ++j) {
-    if (IPERM[j - 1] == j) continue;
-    int k = j + 1;
-    while (IPERM[k - 1] != j) ++k;
-    for (int c = 1; c <= n; ++c) {
-      const float t = a(j, c);
-      a(j, c) = a(k, c);
-      a(k, c) = t;
-    }
-    IPERM[k - 1] = IPERM[j - 1];
-    IPERM[j - 1] = j;
-  }
+  inv::UndoInterchanges(n, A, IPERM);
   N = count;
 }
 

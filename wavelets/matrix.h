@@ -1,6 +1,10 @@
 // Column-major, 1-based access to single-precision vectors and matrices held in
 // plain arrays. Every routine receives its arrays with explicit dimensions and
 // reads and writes them through these two views.
+//
+//   view  fields  meaning
+//   Mat   p, ld   a(i, j) = p[(i-1) + (j-1)*ld]
+//   Vec   p       v(i) = p[i-1]
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,24 @@
 // Periodic orthonormal wavelet transforms: filter set-up, one filter step, the
 // multi-level pyramid and the Haar transform. Vectors are arrays of N floats
 // (element 1 at a[0]); transforms work in place.
+//
+//   routine           argument  in/out  shape / meaning
+//   PWTSET            WAVORD    in/out  4..20 (Daubechies) or 108..120 (symlets, lowered by 100):
+//                                       WFILT set to its filter
+//   CoefficientTable  order     in      4..20 or 108..120
+//                     count     out     the table's length (NTAPS)
+//                     returns           the table, or null for an order without one
+//   TapIndex          j, k      in      output pair j, tap k (1-based)
+//                     offset    in      LOOFF or HIOFF;  ntaps: NTAPS;  N: step length, a power of 2
+//                     returns           ((2j + k - 1 + offset) mod N) + 1
+//   NextStepUp        m, N      in      the step on m values of an inverse pyramid on N values
+//                     returns           2m, or 0 when 2m > N
+//   PWT               A         in/out  N: one filter step with WFILT (smooth half, then detail half)
+//                     N         in      a power of two; below 4: A unchanged
+//                     IDIR      in      >= 0 forward, < 0 inverse
+//   WT1               A, N, IDIR        as PWT: the whole pyramid, steps on N..4 (forward) or 4..N
+//   HAAR              A, N, IDIR        as PWT: the Haar pyramid, IDIR 1 forward, -1 inverse, other
+//                                       values leave A unchanged; WFILT not used
 #pragma once
 
 namespace wv {

@@ -1,6 +1,21 @@
 // The singular value decomposition as the programs run it: the square call
 // of the plain RSVD (rsvd_plain.h) in work storage the caller keeps, computing
 // only the parts the caller reads, bit for bit what RSVD delivers.
+//
+//   routine          argument  in/out  shape / meaning
+//   RSVDSquare       A         in/out  N by N: the matrix in, destroyed (the reflector vectors) out
+//                    N         in      order
+//                    parts     in      what is delivered besides S (SvdParts)
+//                    S         out     N: the singular values, descending
+//                    U         out     N by N: the left singular vectors (kFirstColumnOfU: column 1;
+//                                      columns 2..N scratch)
+//                    V         out     N by N: the right singular vectors (kUAndV only; else not
+//                                      touched, may be null)
+//                    work      work    kept by the caller from call to call
+//   RSVDSquareBatch  count     in      number of matrices
+//                    A, S, U, V        count pointers each, matrix c as A, S, U, V above
+//                    N, parts, work    as above
+//   Non-finite input, or sweeps that do not converge: S and the delivered columns all NaN.
 #pragma once
 
 #include <vector>
@@ -24,7 +39,7 @@ struct RsvdWork {
     double cs, sn;
   };
   std::vector<std::vector<Rotation>> rotations;
-  std::vector<float> pairs;  // two matrices element by element
+  std::vector<float> lanes;  // the matrices of step 1 side by side, element by element
 };
 
 // The parts of a square decomposition a caller uses besides S.

@@ -7,22 +7,18 @@
 #include "rsvd_plain.h"
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "matrix.h"
+#include "rsvd_steps.h"
 #include "runtime.h"
 
 namespace wv::plain {
 namespace {
 
-constexpr float kNormTol = 1e-20f;  // squared norm at or below which no reflector is built
-constexpr float kRelTol = 1e-6f;    // relative tolerance of the negligibility tests
-// A NaN produced from finite input keeps the sweeps from ending; no finite
-// matrix needs anywhere near this many sweeps for one singular value.
-constexpr int kMaxSweeps = 10000;
-
-double sgn(double x) { return x == 0.0 ? 1.0 : x / std::fabs(x); }
+using svd::kMaxSweeps;
+using svd::kNormTol;
+using svd::Sgn;
 
 // Dimensions and arrays of one call, so that the stages can be separate
 // functions.
@@ -52,7 +48,7 @@ void Bidiagonalise(const Problem& p) {
       const double r = rt::CheckedSqrt(z);
       p.colnrm(k) = float(r);
       const double old = a(k, k);
-      a(k, k) = float(sgn(old) * (r + std::fabs(old)));
+      a(k, k) = float(Sgn(old) * (r + std::fabs(old)));
       if (k < last) {
         const double h = r * (r + std::fabs(old));
         for (int j = k + 1; j <= last; ++j) {
@@ -61,7 +57,7 @@ void Bidiagonalise(const Problem& p) {
           const double f = d / h;
           for (int i = k; i <= p.m; ++i) a(i, j) = float(double(a(i, j)) - f * double(a(i, k)));
         }
-        const double t = -sgn(a(k, k));
+        const double t = -Sgn(a(k, k));
         for (int j = k + 1; j <= last; ++j) a(k, j) = float(t * double(a(k, j)));
       }
     }
@@ -75,7 +71,7 @@ void Bidiagonalise(const Problem& p) {
     const double r = rt::CheckedSqrt(z);
     p.rownrm(k + 1) = float(r);
     const double old = a(k, k + 1);
-    a(k, k + 1) = float(sgn(old) * (r + std::fabs(old)));
+    a(k, k + 1) = float(Sgn(old) * (r + std::fabs(old)));
     if (k < p.m) {
       const double h = r * (r + std::fabs(old));
       for (int i = k + 1; i <= p.m; ++i) {
@@ -85,51 +81,28 @@ void Bidiagonalise(const Problem& p) {
         for (int j = k + 1; j <= p.n; ++j) a(i, j) = float(double(a(i, j)) - f * double(a(k, j)));
       }
     }
-    const double t = -sgn(a(k, k + 1));
+    const double t = -Sgn(a(k, k + 1));
     for (int i = k + 1; i <= p.m; ++i) a(i, k + 1) = float(t * double(a(i, k + 1)));
   }
 }
 
 // Step 2: working diagonal and superdiagonal, tolerance, unit U and V.
 float SetUp(const Problem& p) {
-  double largest = 0.0;
-  for (int k = 1; k <= p.n; ++k) {
-    p.s(k) = p.colnrm(k);
-    p.offdiag(k) = p.rownrm(k);
-    const double sum = double(p.colnrm(k)) + double(p.rownrm(k));
-    if (sum > largest) largest = sum;  // a NaN sum never wins
-  }
-  const float eps = float(double(kRelTol) * largest);
-  for (int j = 1; j <= p.nu; ++j) {
-    for (int i = 1; i <= p.m; ++i) p.u(i, j) = 0.0f;
-    p.u(j, j) = 1.0f;
-  }
-  for (int j = 1; j <= p.nv; ++j) {
-    for (int i = 1; i <= p.n; ++i) p.v(i, j) = 0.0f;
-    p.v(j, j) = 1.0f;
-  }
-  return eps;
+  return svd::SetUp(p.n, p.colnrm, p.rownrm, p.s, p.offdiag, p.u, p.m, p.nu, p.v, p.nv);
 }
+
+// The literal form checks every root's argument, as the run-time library does.
+double Root(double x) { return rt::CheckedSqrt(x); }
 
 // Step 3 item 2: S(L-1) is negligible; cancel OFFDIAG(L..K) by rotations
 // against row L-1.
 void Cancel(const Problem& p, int l, int k, float eps) {
-  double cs = 0.0;
-  double sn = 1.0;
-  for (int i = l; i <= k; ++i) {
-    const float f = float(sn * double(p.offdiag(i)));
-    p.offdiag(i) = float(cs * double(p.offdiag(i)));
-    if (std::fabs(f) <= eps) break;
-    const float g = p.s(i);
-    const double h = rt::CheckedSqrt(double(f) * double(f) + double(g) * double(g));
-    p.s(i) = float(h);
-    cs = double(g) / h;
-    sn = -double(f) / h;
+  svd::Cancel(p.s, p.offdiag, l, k, eps, Root, [&](int y, int z, double cs, double sn) {
     if (p.nu != 0) {
-      for (int j = 1; j <= p.n; ++j) Rotate(p.u(j, l - 1), p.u(j, i), cs, sn);
+      for (int j = 1; j <= p.n; ++j) Rotate(p.u(j, y), p.u(j, z), cs, sn);
     }
-    for (int j = p.n + 1; j <= p.n + p.nextra; ++j) Rotate(p.a(l - 1, j), p.a(i, j), cs, sn);
-  }
+    for (int j = p.n + 1; j <= p.n + p.nextra; ++j) Rotate(p.a(y, j), p.a(z, j), cs, sn);
+  });
 }
 
 // Cosine and sine that rotate (f, h) onto (z, 0); z = 0 would give 0/0 and
@@ -147,23 +120,15 @@ void Givens(float f, float h, double z, double& cs, double& sn) {
 // Step 3 item 4: one implicit-shift QR sweep over L..K.
 void Sweep(const Problem& p, int l, int k) {
   float x = p.s(l);
-  float y = p.s(k - 1);
-  const float w = p.s(k);
-  float g = p.offdiag(k - 1);
-  float h = p.offdiag(k);
-  const double xd = x, yd = y, wd = w, gd = g, hd = h;
-  float f = float(((gd - hd) * (gd + hd) + (yd - wd) * (yd + wd)) / ((hd * 2.0) * yd));
-  double shift = rt::CheckedSqrt(double(f) * double(f) + 1.0);
-  if (f < 0.0f) shift = -shift;
-  f = float(((xd - wd) * (xd + wd) + (yd / (double(f) + shift) - hd) * hd) / xd);
+  float f = svd::SweepStart(x, p.s(k - 1), p.s(k), p.offdiag(k - 1), p.offdiag(k), Root);
   double cs = 1.0;
   double sn = 1.0;
   for (int i = l + 1; i <= k; ++i) {
-    g = p.offdiag(i);
-    y = p.s(i);
-    h = float(sn * double(g));
+    float g = p.offdiag(i);
+    float y = p.s(i);
+    float h = float(sn * double(g));
     g = float(cs * double(g));
-    double z = rt::CheckedSqrt(double(f) * double(f) + double(h) * double(h));
+    double z = Root(double(f) * double(f) + double(h) * double(h));
     p.offdiag(i - 1) = float(z);
     Givens(f, h, z, cs, sn);
     f = float(double(x) * cs + double(g) * sn);
@@ -173,7 +138,7 @@ void Sweep(const Problem& p, int l, int k) {
     if (p.nv != 0) {
       for (int j = 1; j <= p.n; ++j) Rotate(p.v(j, i - 1), p.v(j, i), cs, sn);
     }
-    z = rt::CheckedSqrt(double(f) * double(f) + double(h) * double(h));
+    z = Root(double(f) * double(f) + double(h) * double(h));
     p.s(i - 1) = float(z);
     Givens(f, h, z, cs, sn);
     f = float(cs * double(g) + sn * double(y));
@@ -216,37 +181,18 @@ bool Diagonalise(const Problem& p, float eps) {
   return true;
 }
 
-void SwapColumns(const Mat& x, int rows, int c1, int c2) {
-  for (int i = 1; i <= rows; ++i) {
-    const float t = x(i, c1);
-    x(i, c1) = x(i, c2);
-    x(i, c2) = t;
-  }
-}
-
 // Step 4: selection sort into descending order; the lowest index wins among
 // equal values, and a NaN counts as greater than anything.
 void Sort(const Problem& p) {
-  for (int k = 1; k <= p.n; ++k) {
-    float largest = -1.0f;
-    int jmax = k;
-    for (int i = k; i <= p.n; ++i) {
-      if (!(p.s(i) <= largest)) {
-        largest = p.s(i);
-        jmax = i;
-      }
-    }
-    if (jmax == k) continue;
-    p.s(jmax) = p.s(k);
-    p.s(k) = largest;
-    if (p.nv != 0) SwapColumns(p.v, p.n, jmax, k);
-    if (p.nu != 0) SwapColumns(p.u, p.n, jmax, k);
+  svd::Sort(p.n, p.s, [&](int jmax, int k) {
+    if (p.nv != 0) svd::SwapColumns(p.v, p.n, jmax, k);
+    if (p.nu != 0) svd::SwapColumns(p.u, p.n, jmax, k);
     for (int j = p.n + 1; j <= p.n + p.nextra; ++j) {
       const float t = p.a(jmax, j);
       p.a(jmax, j) = p.a(k, j);
       p.a(k, j) = t;
     }
-  }
+  });
 }
 
 // Step 5: apply the stored reflectors to U, then to V.
@@ -255,7 +201,7 @@ void BackTransform(const Problem& p) {
   if (p.nu != 0) {
     for (int k = p.n; k >= 1; --k) {
       if (p.colnrm(k) == 0.0f) continue;
-      const double t = -sgn(a(k, k));
+      const double t = -Sgn(a(k, k));
       for (int j = 1; j <= p.nu; ++j) p.u(k, j) = float(t * double(p.u(k, j)));
       const double h = double(p.colnrm(k)) * std::fabs(double(a(k, k)));
       for (int j = 1; j <= p.nu; ++j) {
@@ -266,32 +212,10 @@ void BackTransform(const Problem& p) {
       }
     }
   }
-  if (p.nv != 0 && p.n >= 2) {
-    for (int k = p.n - 1; k >= 1; --k) {
-      if (p.rownrm(k + 1) == 0.0f) continue;
-      const double t = -sgn(a(k, k + 1));
-      for (int j = 1; j <= p.nv; ++j) p.v(k + 1, j) = float(t * double(p.v(k + 1, j)));
-      const double h = double(p.rownrm(k + 1)) * std::fabs(double(a(k, k + 1)));
-      for (int j = 1; j <= p.nv; ++j) {
-        double d = 0.0;
-        for (int c = k + 1; c <= p.n; ++c) d += double(a(k, c)) * double(p.v(c, j));
-        const double f = d / h;
-        for (int c = k + 1; c <= p.n; ++c) p.v(c, j) = float(double(p.v(c, j)) - f * double(a(k, c)));
-      }
-    }
-  }
+  if (p.nv != 0 && p.n >= 2) svd::BackTransformV(p.n, a, p.rownrm, p.v, p.nv);
 }
 
-void FillNaN(const Problem& p) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (int k = 1; k <= p.n; ++k) p.s(k) = nan;
-  for (int j = 1; j <= p.nu; ++j) {
-    for (int i = 1; i <= p.m; ++i) p.u(i, j) = nan;
-  }
-  for (int j = 1; j <= p.nv; ++j) {
-    for (int i = 1; i <= p.n; ++i) p.v(i, j) = nan;
-  }
-}
+void FillNaN(const Problem& p) { svd::FillNaN(p.n, p.s, p.u, p.m, p.nu, p.v, p.nv); }
 
 }  // namespace
 

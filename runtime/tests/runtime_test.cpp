@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console.h"
+#include "files.h"
 
 namespace {
 
@@ -188,6 +189,25 @@ TEST(InstallRuntime, ClosedPipeOnStandardOutputIsFatal38) {
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.status, 38);
   EXPECT_EQ(r.err, "runtime_tests: severe (38): error during write, unit 6, file stdout\n");
+}
+
+// A file-size limit ends a write with an error instead of killing the process.
+TEST(InstallRuntime, FileSizeLimitIsFatal38) {
+  support::TempDir dir;
+  const std::string path = dir.file("out.dat");
+  RunResult r = RunChild([&path] {
+    rt::InstallRuntime();
+    rlimit lim{1024, 1024};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) std::_Exit(99);
+    rt::OutputFile out(path);
+    for (int k = 0; k < 1000; ++k) out.WriteLine(std::string(34, 'x'));
+    out.Close();
+    std::_Exit(0);
+  });
+  EXPECT_TRUE(r.exited) << "signal " << r.signal;
+  EXPECT_EQ(r.status, 38);
+  EXPECT_EQ(r.err, "runtime_tests: severe (38): error during write, unit 1, file " + path + "\n");
+  EXPECT_EQ(support::ReadFile(path).size(), 1024u);  // what was written stays
 }
 
 }  // namespace

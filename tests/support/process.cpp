@@ -100,6 +100,40 @@ bool BlockedInRead(pid_t pid, int fd) {
   return number == SYS_read && std::stol(first, nullptr, 16) == fd;
 }
 
+// The state letter and the count of voluntary context switches from
+// /proc/<pid>/status.
+struct Sched {
+  char state = '?';
+  long voluntary = -1;
+};
+
+Sched ReadSched(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  Sched s;
+  std::string key;
+  while (in >> key) {
+    if (key == "State:") {
+      in >> s.state;
+    } else if (key == "voluntary_ctxt_switches:") {
+      in >> s.voluntary;
+    }
+    in.ignore(1 << 16, '\n');
+  }
+  return s;
+}
+
+// Asleep in a read of `fd`. /proc/<pid>/syscall also names the read of a
+// process that has just been given its line and waits for a processor, its
+// read count already grown; only a process that sleeps before and after the
+// look, without a switch in between, is waiting for the next line.
+bool WaitingInRead(pid_t pid, int fd) {
+  const Sched before = ReadSched(pid);
+  if (before.state != 'S') return false;
+  const bool inRead = BlockedInRead(pid, fd);
+  const Sched after = ReadSched(pid);
+  return inRead && after.state == 'S' && after.voluntary == before.voluntary;
+}
+
 // Read system calls the process has completed.
 long CompletedReads(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/io");
@@ -272,10 +306,11 @@ RunResult RunTyped(const std::string& binary, const std::string& dir,
   std::size_t next = 0;
   long readsWhenTyped = -1;
   // The next answer once the program waits in a read that began after the
-  // last answer was taken: a read has completed since then.
+  // last answer was taken: a read has completed since then. The count is
+  // taken first, so that the read found asleep is a later one.
   auto typeWhenWaiting = [&] {
     DrainTerminal(master, r.out, 1);
-    if (next < answers.size() && BlockedInRead(pid, 0) && CompletedReads(pid) != readsWhenTyped) {
+    if (next < answers.size() && CompletedReads(pid) != readsWhenTyped && WaitingInRead(pid, 0)) {
       DrainTerminal(master, r.out, 0);
       readsWhenTyped = CompletedReads(pid);
       const std::string line = answers[next++] + "\n";
