@@ -2,15 +2,7 @@
 // series. Each window's coefficients are predicted channel by channel from the
 // other channels by least-absolute-deviation regressions, and the predictions
 // are projected on their robust principal direction.
-#include <cstdint>
-#include <vector>
-
-#include "console.h"
-#include "dialogue.h"
-#include "levels.h"
-#include "normalise.h"
-#include "output.h"
-#include "runtime.h"
+#include "program.h"
 
 // The forms this build runs: the fast ones, or with KELTO_PLAIN (Kelto_plain)
 // the plain ones, the reference that the fast ones match bit for bit.
@@ -27,7 +19,6 @@ constexpr agg::Forms kForms = agg::Forms::kFast;
 namespace {
 
 void MainKelto() {
-  rt::InstallRuntime();
   const agg::ProgramTraits traits{
       {"This is the program for estimating robust wavelet-aggregated",
        "signal of multidimensional time series ( 3 <= dim ).",
@@ -39,38 +30,27 @@ void MainKelto() {
       "Kelto.dat"};
 
   agg::RunParams run;
-  // The robust direction has a vector of its own in the passes' work rather
+  agg::RunArrays arrays;  // PredCoef is arrays.ReplCoef
+  // The robust direction has storage of its own in the passes' work rather
   // than the first Nser places of NormWork, so that more series than Nfour
   // cannot overrun it.
-  passes::PassWork work;                                    // after Nser
-  std::vector<float> SerCoef, AggCoef, NormWork, PredCoef;  // after "Nfour="
+  passes::PassWork work;
 
   agg::AllocationHooks hooks;
   hooks.afterNser = [&](const agg::RunParams& r) { return passes::NserArrays(work, r.Nser); };
-  hooks.afterNfour = [&](const agg::RunParams& r) {
-    return agg::RealArrays{
-        {&AggCoef, r.Nfour}, {&NormWork, r.Nfour}, {&PredCoef, std::int64_t(r.Nser) * r.Nfour}};
-  };
 
-  agg::RunDialogue(traits, run, SerCoef, hooks);
-  agg::NormaliseAndTransform(run, SerCoef.data(), AggCoef.data(), NormWork.data(),
-                             PredCoef.data(), kForms);
-
-  const int Nser = run.Nser;
-  const int Nfour = run.Nfour;
-  agg::LevelLoop(
-      traits, run, AggCoef.data(),
+  agg::RunProgram(
+      traits, run, arrays, hooks, kForms,
       // Sub-pass A: robust predictions of every series from the others.
       [&](const agg::Window& w) {
-        passes::RobustPredictions(w, Nser, Nfour, SerCoef.data(), PredCoef.data(), work);
+        passes::RobustPredictions(w, run.Nser, run.Nfour, arrays.SerCoef.data(),
+                                  arrays.ReplCoef.data(), work);
       },
       // Sub-pass B: the predictions projected on their robust direction.
       [&](const agg::Window& w) {
-        passes::AggregateWindow(w, Nser, Nfour, PredCoef.data(), AggCoef.data(), work);
+        passes::AggregateWindow(w, run.Nser, run.Nfour, arrays.ReplCoef.data(),
+                                arrays.AggCoef.data(), work);
       });
-
-  agg::FinishRun(traits, run, AggCoef.data());
-  rt::FinishConsole();
 }
 
 }  // namespace
