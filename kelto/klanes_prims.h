@@ -48,8 +48,15 @@ KL_INLINE void StoreT(float* p, V v) { StoreF(p, v); }
 // ToFloat: every lane rounded to float and widened again, the store of a
 // single-precision sum.
 KL_INLINE V Abs(V v) { return (V)((IV)v & 0x7fffffffffffffffLL); }
-// Lane-wise choice: where mask is all ones, a; else b.
+// Lane-wise choice: where mask is all ones, a; else b (masks are all ones or
+// all zeros in each lane).
+#if KL_W == 4
+KL_INLINE V Select(IV mask, V a, V b) {
+  return (V)_mm256_blendv_pd((__m256d)b, (__m256d)a, (__m256d)mask);
+}
+#else
 KL_INLINE V Select(IV mask, V a, V b) { return (V)((mask & (IV)a) | (~mask & (IV)b)); }
+#endif
 // Mask of lane q (0..W-1).
 KL_INLINE IV LaneMask(int q) {
   IV lane;
