@@ -24,7 +24,11 @@ int DirectionsSideBySide() { return 8; }
 
 void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int N, float* Y,
                      Workspace& ws) {
-  (void)L;  // only bounds the column index
+  // Shapes the program never passes keep the plain form.
+  if (M < 1 || N < 1) {
+    for (int b = 0; b < count; ++b) plain::ROBPRINC(X, M, L, I1[b], I1[b] + N - 1, N, Y + b * M);
+    return;
+  }
   const int M4 = (M + 3) / 4 * 4;
   const int ld = count * M4;
   const double dn = double(N);
