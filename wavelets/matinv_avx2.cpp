@@ -34,6 +34,7 @@ INV_INLINE bool PivotStep(int n, int ld, float* a, int* iperm, int i) {
   // The exchange is made even where f = i: which column wins follows the
   // data, and a branch on it would often be mispredicted.
   float* const cf = a + long(f) * ld;
+#pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
     const __m128 x = _mm_loadu_ps(ci + 4 * g);
     const __m128 y = _mm_loadu_ps(cf + 4 * g);
@@ -50,6 +51,7 @@ INV_INLINE bool PivotStep(int n, int ld, float* a, int* iperm, int i) {
   const __m256d q = _mm256_set1_pd(1.0 / double(pivot));
   __m256d pw[G > 0 ? G : kMaxOrder4 / 4];
   __m256d kw[G > 0 ? G : kMaxOrder4 / 4];
+#pragma GCC unroll 8
   for (int g = 0; g < groups; ++g) {
     const __m256d at = _mm256_set_pd(4.0 * g + 3, 4.0 * g + 2, 4.0 * g + 1, 4.0 * g);
     const __m256d hit = _mm256_cmp_pd(at, row, _CMP_EQ_OQ);
@@ -64,6 +66,7 @@ INV_INLINE bool PivotStep(int n, int ld, float* a, int* iperm, int i) {
     if (j == i) continue;
     float* const cj = a + long(j) * ld;
     const __m256d z = _mm256_set1_pd(double(cj[i]));
+#pragma GCC unroll 8
     for (int g = 0; g < groups; ++g) {
       const __m256d x = _mm256_and_pd(_mm256_cvtps_pd(_mm_loadu_ps(cj + 4 * g)), kw[g]);
       _mm_storeu_ps(cj + 4 * g, _mm256_cvtpd_ps(_mm256_sub_pd(x, _mm256_mul_pd(z, pw[g]))));
