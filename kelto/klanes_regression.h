@@ -44,19 +44,19 @@ KL_INLINE V Regressor(const double* xk, int l, int c0, int M4) {
   return Splat(xk[l + 1]);
 }
 
-// Fitted values of G lane groups from group g0 at K positions from row k,
+// Fitted values of the G lane groups gs[0..G) at K positions from row k,
 // for P coefficient sets D + p*dstride; xk and c0 are set to each group's
 // row k and first channel. The G groups, K positions and P sets are
 // independent sums; their chains of additions run side by side, the loop
 // over the regressors outermost.
 template <bool kGathered, int K, int G, int P>
-KL_INLINE void FittedGroups(const Sources& src, int ld, int m, int g0, const double* D,
+KL_INLINE void FittedGroups(const Sources& src, int ld, int m, const int* gs, const double* D,
                             int dstride, int k, const double* (&xk)[G], int (&c0)[G],
                             V (&acc)[G][K][P]) {
   KL_UNROLL
   for (int g = 0; g < G; ++g) {
-    xk[g] = src.Rows(src.xs, g0 + g) + long(k) * src.ldx;
-    c0[g] = src.Lane(g0 + g);
+    xk[g] = src.Rows(src.xs, gs[g]) + long(k) * src.ldx;
+    c0[g] = src.Lane(gs[g]);
     KL_UNROLL
     for (int q = 0; q < K; ++q)
       KL_UNROLL
@@ -65,7 +65,7 @@ KL_INLINE void FittedGroups(const Sources& src, int ld, int m, int g0, const dou
   for (int l = 0; l < m; ++l) {
     KL_UNROLL
     for (int g = 0; g < G; ++g) {
-      const double* d = D + l * ld + W * (g0 + g);
+      const double* d = D + l * ld + W * gs[g];
       V dp[P];
       KL_UNROLL
       for (int p = 0; p < P; ++p) dp[p] = Load(d + p * dstride);
@@ -79,16 +79,16 @@ KL_INLINE void FittedGroups(const Sources& src, int ld, int m, int g0, const dou
   }
 }
 
-// K positions from row k of the probe sums of G lane groups from group g0:
+// K positions from row k of the probe sums of the G lane groups gs[0..G):
 // each term is added to the single-precision running sum in the order of
 // positions.
 template <bool kExact, bool kGathered, int K, int G, int P>
-KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double* D,
+KL_INLINE void ProbeStep(const Sources& src, int ld, int m, const int* gs, const double* D,
                          const PerN& dn, int k, V (&f)[G][P]) {
   const double* xk[G];
   int c0[G];
   V acc[G][K][P];
-  FittedGroups<kGathered, K, G, P>(src, ld, m, g0, D, m * ld, k, xk, c0, acc);
+  FittedGroups<kGathered, K, G, P>(src, ld, m, gs, D, m * ld, k, xk, c0, acc);
   KL_UNROLL
   for (int g = 0; g < G; ++g)
     KL_UNROLL
@@ -100,10 +100,10 @@ KL_INLINE void ProbeStep(const Sources& src, int ld, int m, int g0, const double
     }
 }
 
-// Mean absolute residuals of P coefficient sets for G lane groups from group
-// g0, as single-precision running sums.
+// Mean absolute residuals of P coefficient sets for the G lane groups
+// gs[0..G), as single-precision running sums.
 template <bool kExact, bool kGathered, int G, int P>
-KL_NOINLINE void ProbeChunk(const Sources& src, int ld, int n, int m, int g0, const double* D,
+KL_NOINLINE void ProbeChunk(const Sources& src, int ld, int n, int m, const int* gs, const double* D,
                             const PerN& dn, float* F) {
   V f[G][P];
   KL_UNROLL
@@ -111,24 +111,32 @@ KL_NOINLINE void ProbeChunk(const Sources& src, int ld, int n, int m, int g0, co
     KL_UNROLL
     for (int p = 0; p < P; ++p) f[g][p] = Splat(0.0);
   int k = 0;
-  for (; k + 2 <= n; k += 2) ProbeStep<kExact, kGathered, 2, G, P>(src, ld, m, g0, D, dn, k, f);
-  if (k < n) ProbeStep<kExact, kGathered, 1, G, P>(src, ld, m, g0, D, dn, k, f);
+  for (; k + 2 <= n; k += 2) ProbeStep<kExact, kGathered, 2, G, P>(src, ld, m, gs, D, dn, k, f);
+  if (k < n) ProbeStep<kExact, kGathered, 1, G, P>(src, ld, m, gs, D, dn, k, f);
   KL_UNROLL
   for (int g = 0; g < G; ++g)
     KL_UNROLL
-    for (int p = 0; p < P; ++p) StoreF(F + p * ld + W * (g0 + g), f[g][p]);
+    for (int p = 0; p < P; ++p) StoreF(F + p * ld + W * gs[g], f[g][p]);
 }
 
-// Runs of consecutive active lane groups, at most kChunk long: fn(g0, count).
+// The active lane groups in ascending order, kChunk at a time (fewer only
+// at the end): fn(gs, count) with gs the groups' numbers. Groups need not be
+// adjacent to share a chunk: as the lanes' descents end at different
+// iterations the active groups scatter, and chunks of one or two groups
+// leave the chains of their sums waiting on latency.
 template <int kChunk, class Fn>
 KL_INLINE void ActiveRuns(const unsigned char* active, int groups, Fn fn) {
-  int g = 0;
-  while (g < groups) {
-    while (g < groups && !GroupActive(active, g)) ++g;
-    const int g0 = g;
-    while (g < groups && g - g0 < kChunk && GroupActive(active, g)) ++g;
-    if (g > g0) fn(g0, g - g0);
+  int gs[kChunk];
+  int count = 0;
+  for (int g = 0; g < groups; ++g) {
+    if (!GroupActive(active, g)) continue;
+    gs[count++] = g;
+    if (count == kChunk) {
+      fn(gs, count);
+      count = 0;
+    }
   }
+  if (count > 0) fn(gs, count);
 }
 
 // The active groups, runs of up to four (two for P = 2) side by side.
@@ -136,13 +144,13 @@ template <bool kExact, bool kGathered, int P>
 void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* active,
               const double* D, const PerN& dn, float* F) {
   constexpr int kChunk = P == 1 ? 4 : 2;
-  ActiveRuns<kChunk>(active, ld / W, [&](int g0, int count) {
+  ActiveRuns<kChunk>(active, ld / W, [&](const int* gs, int count) {
     switch (count) {
-      case 4: ProbeChunk<kExact, kGathered, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, g0, D, dn, F); break;
-      case 3: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, g0, D, dn, F);
-              ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, g0 + 2, D, dn, F); break;
-      case 2: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, g0, D, dn, F); break;
-      default: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, g0, D, dn, F); break;
+      case 4: ProbeChunk<kExact, kGathered, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, gs, D, dn, F); break;
+      case 3: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, gs, D, dn, F);
+              ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, gs + 2, D, dn, F); break;
+      case 2: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, gs, D, dn, F); break;
+      default: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, gs, D, dn, F); break;
     }
   });
 }
@@ -159,11 +167,11 @@ struct Positions {
   int k;
 };
 
-// The criterion and sign gradient of G lane groups from group g0, the
+// The criterion and sign gradient of the G lane groups gs[0..G), the
 // groups side by side. sg holds G*m*W doubles of work.
 template <bool kExact, bool kGathered, int G>
 KL_NOINLINE void GradientChunk(const Sources& src, const double* const* ds, int ld, int n, int m,
-                               int g0, const double* E, const PerN& dn, double* F, double* SG,
+                               const int* gs, const double* E, const PerN& dn, double* F, double* SG,
                                double* sg) {
   V f[G];
   KL_UNROLL
@@ -177,7 +185,7 @@ KL_NOINLINE void GradientChunk(const Sources& src, const double* const* ds, int 
     const double* xk[G];
     int c0[G];
     V acc[G][K][1];
-    FittedGroups<kGathered, K, G, 1>(src, ld, m, g0, E, 0, k, xk, c0, acc);
+    FittedGroups<kGathered, K, G, 1>(src, ld, m, gs, E, 0, k, xk, c0, acc);
     V s[G][K];
     KL_UNROLL
     for (int g = 0; g < G; ++g)
@@ -189,7 +197,7 @@ KL_NOINLINE void GradientChunk(const Sources& src, const double* const* ds, int 
       }
     KL_UNROLL
     for (int g = 0; g < G; ++g) {
-      const double* dk = (kGathered ? src.Rows(ds, g0 + g) : xk[g] - long(k) * src.ldx) +
+      const double* dk = (kGathered ? src.Rows(ds, gs[g]) : xk[g] - long(k) * src.ldx) +
                          long(k) * src.ldx;
       for (int l = 0; l < m; ++l) {
         double* a = sg + W * (g * m + l);
@@ -210,7 +218,7 @@ KL_NOINLINE void GradientChunk(const Sources& src, const double* const* ds, int 
   if (k < n) step(Positions<1>{k});
   KL_UNROLL
   for (int g = 0; g < G; ++g) {
-    const int lane0 = W * (g0 + g);
+    const int lane0 = W * gs[g];
     Store(F + lane0, f[g]);
     for (int l = 0; l < m; ++l) Store(SG + l * ld + lane0, Load(sg + W * (g * m + l)));
   }
@@ -220,12 +228,12 @@ template <bool kExact, bool kGathered>
 void Gradient(const Sources& src, const double* const* ds, int ld, int n, int m,
               const unsigned char* active, const double* E, const PerN& dn, double* F,
               double* SG, double* sg) {
-  ActiveRuns<4>(active, ld / W, [&](int g0, int count) {
+  ActiveRuns<4>(active, ld / W, [&](const int* gs, int count) {
     switch (count) {
-      case 4: GradientChunk<kExact, kGathered, 4>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
-      case 3: GradientChunk<kExact, kGathered, 3>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
-      case 2: GradientChunk<kExact, kGathered, 2>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
-      default: GradientChunk<kExact, kGathered, 1>(src, ds, ld, n, m, g0, E, dn, F, SG, sg); break;
+      case 4: GradientChunk<kExact, kGathered, 4>(src, ds, ld, n, m, gs, E, dn, F, SG, sg); break;
+      case 3: GradientChunk<kExact, kGathered, 3>(src, ds, ld, n, m, gs, E, dn, F, SG, sg); break;
+      case 2: GradientChunk<kExact, kGathered, 2>(src, ds, ld, n, m, gs, E, dn, F, SG, sg); break;
+      default: GradientChunk<kExact, kGathered, 1>(src, ds, ld, n, m, gs, E, dn, F, SG, sg); break;
     }
   });
 }
@@ -287,7 +295,7 @@ void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathe
       const double* xk[1];
       int c0[1];
       V acc[1][1][1];
-      FittedGroups<false, 1, 1, 1>(src, ld, m, g, E, 0, k, xk, c0, acc);
+      FittedGroups<false, 1, 1, 1>(src, ld, m, &g, E, 0, k, xk, c0, acc);
       StoreF(fit + long(k - k0) * ld + lane0, acc[0][0][0]);
     }
   }

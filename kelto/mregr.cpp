@@ -203,6 +203,7 @@ void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
       ws.normalPtr[lane] = G;
     }
   }
+  ws.matinv.isa = ws.isa;
   wv::MATRINVBatch(s.B * M, m, ws.normalPtr.data(), ws.matinv);
   for (int b = 0; b < s.B; ++b)
     for (int i = 0; i < M; ++i) {

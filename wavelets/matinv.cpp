@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lanes.h"
+#include "matinv_lanes.h"
 #include "matinv_steps.h"
 #include "matrix.h"
 
@@ -16,6 +17,9 @@ namespace wv {
 namespace {
 
 using lanes::D2;
+
+// From this order on the four-row lanes pay (measured); below, the pairs.
+constexpr int kMinOrder4 = 8;
 typedef long long M2 __attribute__((vector_size(16)));
 
 // Element `at` of a column is read as `value` wherever INVRSM stores that
@@ -134,6 +138,35 @@ void InvertInPlace(int count, int N, float* const* AINV, int* iperm, unsigned ch
   }
 }
 
+#if defined(WA_AVX2_KERNELS)
+// The same in the four-row lanes: each matrix copied into columns of a
+// multiple of 4 rows (the rows added are zero and never read), so that every
+// column operation is whole groups of four; copied back after the
+// interchanges are undone.
+void InvertPadded4(int count, int n, float* const* AINV, MatInvWork& work, int* iperm,
+                   unsigned char* going) {
+  const int ld = (n + 3) / 4 * 4;
+  const long size = long(n) * ld;
+  if (work.padded.size() < static_cast<std::size_t>(count * size)) work.padded.resize(count * size);
+  float* const pad = work.padded.data();
+  for (int c = 0; c < count; ++c) {
+    float* const to = pad + c * size;
+    for (int j = 0; j < n; ++j) {
+      for (int r = 0; r < n; ++r) to[r + long(j) * ld] = AINV[c][r + long(j) * n];
+      for (int r = n; r < ld; ++r) to[r + long(j) * ld] = 0.0f;
+    }
+    for (int e = 1; e <= n; ++e) iperm[c * n + e - 1] = e;
+  }
+  inv4::PivotSteps4(count, n, ld, pad, iperm, going);
+  for (int c = 0; c < count; ++c) {
+    float* const from = pad + c * size;
+    if (going[c]) inv::UndoInterchanges(n, from, iperm + c * n, ld);
+    for (int j = 0; j < n; ++j)
+      for (int r = 0; r < n; ++r) AINV[c][r + long(j) * n] = from[r + long(j) * ld];
+  }
+}
+#endif
+
 }  // namespace
 
 void MATRINVBatch(int count, int N, float* const* AINV, MatInvWork& work) {
@@ -143,6 +176,12 @@ void MATRINVBatch(int count, int N, float* const* AINV, MatInvWork& work) {
   if (work.going.size() < static_cast<std::size_t>(count)) work.going.resize(static_cast<std::size_t>(count));
   int* const iperm = work.iperm.data();
   unsigned char* const going = work.going.data();
+#if defined(WA_AVX2_KERNELS)
+  if (work.isa == Isa::kAvx2 && N >= kMinOrder4 && N <= inv4::kMaxOrder4) {
+    InvertPadded4(count, N, AINV, work, iperm, going);
+    return;
+  }
+#endif
   switch (N) {
     case 3: InvertInPlace<3>(count, N, AINV, iperm, going); break;
     case 4: InvertInPlace<4>(count, N, AINV, iperm, going); break;

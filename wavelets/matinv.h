@@ -15,12 +15,16 @@
 
 #include <vector>
 
+#include "cpu.h"
+
 namespace wv {
 
 // Work storage of the MATRINV below, kept by the caller from call to call.
 struct MatInvWork {
   std::vector<int> iperm;
   std::vector<unsigned char> going;
+  std::vector<float> padded;  // kAvx2: the matrices with columns of a multiple of 4 rows
+  Isa isa = BestIsa();        // kAvx2: the column operations four rows at a time
 };
 
 // MATRINV without allocations: the inversion runs in AINV itself, with the

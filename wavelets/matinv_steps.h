@@ -6,14 +6,15 @@
 //                     A         in/out  n by n: the inverse with its columns interchanged in, with
 //                                       the interchanges undone on its rows out
 //                     IPERM     in/out  n: IPERM(c) the input column now in column c; the identity out
+//                     ld        in      leading dimension of A (n unless given)
 #pragma once
 
 #include "matrix.h"
 
 namespace wv::inv {
 
-inline void UndoInterchanges(int n, float* A, int* IPERM) {
-  const Mat a{A, n};
+inline void UndoInterchanges(int n, float* A, int* IPERM, int ld) {
+  const Mat a{A, ld};
   for (int j = 1; j <= n; ++j) {
     if (IPERM[j - 1] == j) continue;
     int k = j + 1;
@@ -27,5 +28,7 @@ inline void UndoInterchanges(int n, float* A, int* IPERM) {
     IPERM[j - 1] = j;
   }
 }
+
+inline void UndoInterchanges(int n, float* A, int* IPERM) { UndoInterchanges(n, A, IPERM, n); }
 
 }  // namespace wv::inv

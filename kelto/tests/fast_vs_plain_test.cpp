@@ -63,11 +63,12 @@ int RandomLength(std::mt19937& gen) {
   return n < 9 ? 9 : (n > 1024 ? 1024 : n);
 }
 
-Case RandomCase(std::mt19937& gen, Kind kind) {
+// minM..maxM channels; windows of RandomLength, or of 9..maxN positions.
+Case RandomCase(std::mt19937& gen, Kind kind, int minM = 3, int maxM = 12, int maxN = 0) {
   Case c;
   c.kind = kind;
-  c.M = std::uniform_int_distribution<int>(3, 12)(gen);
-  c.n = RandomLength(gen);
+  c.M = std::uniform_int_distribution<int>(minM, maxM)(gen);
+  c.n = maxN > 0 ? std::uniform_int_distribution<int>(9, maxN)(gen) : RandomLength(gen);
   const int before = std::uniform_int_distribution<int>(0, 5)(gen);
   const int after = std::uniform_int_distribution<int>(0, 5)(gen);
   c.L = before + c.n + after;
@@ -140,14 +141,8 @@ Case RandomCase(std::mt19937& gen, Kind kind) {
   return c;
 }
 
-TEST(FastVsPlain, RegressionOnRandomWindows) {
-  std::mt19937 gen(20240611);
-  std::vector<rb::Workspace> works(Isas().size());
-  for (std::size_t w = 0; w < works.size(); ++w) works[w].isa = Isas()[w];
-  int compared = 0;
-  for (int round = 0; round < 250; ++round) {
-    for (int kind = 0; kind < int(Kind::Count); ++kind) {
-      const Case c = RandomCase(gen, Kind(kind));
+// MREGR against the plain form on one window, with and without a score.
+void ExpectSameRegression(const Case& c, std::vector<rb::Workspace>& works) {
       const float mark = std::numeric_limits<float>::quiet_NaN();
       std::vector<float> wantPred(c.x.size(), -7.0f), wantRsq(c.M, mark);
       rb::plain::MREGR(c.x.data(), wantPred.data(), c.JFIRST, c.M, c.L, c.n, c.J,
@@ -169,10 +164,36 @@ TEST(FastVsPlain, RegressionOnRandomWindows) {
           ASSERT_TRUE(support::SameBits(wantPred[q], unscored[q]))
               << c.Describe() << " " << Name(ws.isa) << " unscored cell " << q;
       }
+}
+
+TEST(FastVsPlain, RegressionOnRandomWindows) {
+  std::mt19937 gen(20240611);
+  std::vector<rb::Workspace> works(Isas().size());
+  for (std::size_t w = 0; w < works.size(); ++w) works[w].isa = Isas()[w];
+  int compared = 0;
+  for (int round = 0; round < 250; ++round) {
+    for (int kind = 0; kind < int(Kind::Count); ++kind) {
+      ExpectSameRegression(RandomCase(gen, Kind(kind)), works);
+      if (testing::Test::HasFatalFailure()) return;
       ++compared;
     }
   }
   EXPECT_EQ(compared, 250 * int(Kind::Count));
+}
+
+// Many series: normal equations of order 12 to 25, inverted four rows at a
+// time where the processor has AVX2, their pivots differing from lane to
+// lane; windows shorter than the number of regressors leave them singular.
+TEST(FastVsPlain, RegressionOfManySeries) {
+  std::mt19937 gen(4096);
+  std::vector<rb::Workspace> works(Isas().size());
+  for (std::size_t w = 0; w < works.size(); ++w) works[w].isa = Isas()[w];
+  for (int round = 0; round < 20; ++round) {
+    for (int kind = 0; kind < int(Kind::Count); ++kind) {
+      ExpectSameRegression(RandomCase(gen, Kind(kind), 13, 26, 40), works);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
 }
 
 TEST(FastVsPlain, PrincipalDirectionOnRandomWindows) {

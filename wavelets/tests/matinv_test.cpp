@@ -187,13 +187,26 @@ std::vector<float> MakeMatrix(int n, int kind, std::mt19937& gen) {
 
 using support::SameBits;
 
+// Both instruction sets of the kept-storage forms, the four-row lanes first
+// where the processor has them.
+std::vector<wv::Isa> Isas() {
+  std::vector<wv::Isa> isas;
+  if (wv::BestIsa() == wv::Isa::kAvx2) isas.push_back(wv::Isa::kAvx2);
+  isas.push_back(wv::Isa::kBaseline);
+  return isas;
+}
+
 // The MATRINV with kept work storage against MATRINV, bit for bit, on
-// thousands of matrices of every kind, with one work storage for every order.
+// thousands of matrices of every kind, with one work storage for every order:
+// orders up to 26, so that the four-row lanes meet whole groups, a last group
+// of 1 to 3 rows, and the unrolled and general loops.
 TEST(Matrinv, WorkStorageFormGivesTheSameBits) {
+  for (const wv::Isa isa : Isas()) {
   std::mt19937 gen(4242);
   wv::MatInvWork work;
+  work.isa = isa;
   for (int trial = 0; trial < 4000; ++trial) {
-    const int n = 1 + trial % 12;
+    const int n = 1 + trial % 26;
     const int kind = (trial / 12) % 6;
     const std::vector<float> a = MakeMatrix(n, kind, gen);
     const std::vector<float> kept = a;
@@ -201,17 +214,21 @@ TEST(Matrinv, WorkStorageFormGivesTheSameBits) {
     wv::plain::MATRINV(n, a.data(), want.data());
     wv::MATRINV(n, a.data(), got.data(), work);
     ASSERT_EQ(0, std::memcmp(a.data(), kept.data(), a.size() * sizeof(float)));
-    EXPECT_TRUE(SameBits(got, want)) << "trial " << trial << ", order " << n << ", kind " << kind;
+    EXPECT_TRUE(SameBits(got, want)) << "trial " << trial << ", order " << n << ", kind " << kind
+                                     << (isa == wv::Isa::kAvx2 ? ", AVX2" : "");
+  }
   }
 }
 
 // Batches mixing kinds, so that inversions that stop early share a batch with
 // full ones: each matrix as MATRINV leaves it.
 TEST(Matrinv, BatchesGiveTheSameBits) {
+  for (const wv::Isa isa : Isas()) {
   std::mt19937 gen(99);
   wv::MatInvWork work;
+  work.isa = isa;
   for (int trial = 0; trial < 600; ++trial) {
-    const int n = 1 + trial % 12;
+    const int n = 1 + trial % 26;
     const int count = 1 + static_cast<int>(gen() % 9);
     std::vector<std::vector<float>> got, want;
     std::vector<float*> blocks;
@@ -224,8 +241,10 @@ TEST(Matrinv, BatchesGiveTheSameBits) {
     for (std::vector<float>& g : got) blocks.push_back(g.data());
     wv::MATRINVBatch(count, n, blocks.data(), work);
     for (int c = 0; c < count; ++c) {
-      EXPECT_TRUE(SameBits(got[c], want[c])) << "trial " << trial << ", order " << n << ", matrix " << c;
+      EXPECT_TRUE(SameBits(got[c], want[c])) << "trial " << trial << ", order " << n << ", matrix " << c
+                                             << (isa == wv::Isa::kAvx2 ? ", AVX2" : "");
     }
+  }
   }
 }
 
