@@ -1,4 +1,5 @@
-// Run-time choice between the baseline and the AVX2 build of the lane kernels.
+// Run-time choice between the baseline, the AVX2 and the AVX-512 build of the
+// lane kernels.
 #include "klanes.h"
 
 
@@ -33,13 +34,21 @@ KLANES_DECLARE(sse2)
 #if defined(WA_AVX2_KERNELS)
 KLANES_DECLARE(avx2)
 #endif
+#if defined(WA_AVX512_KERNELS)
+KLANES_DECLARE(avx512)
+#endif
 #undef KLANES_DECLARE
 
 namespace klanes {
 
-#if defined(WA_AVX2_KERNELS)
+#if defined(WA_AVX2_KERNELS) && defined(WA_AVX512_KERNELS)
+#define KLANES_CALL(fn, ...)                                                   \
+  (isa == Isa::kAvx512 ? avx512::fn(__VA_ARGS__)                               \
+   : isa == Isa::kAvx2 ? avx2::fn(__VA_ARGS__)                                 \
+                       : sse2::fn(__VA_ARGS__))
+#elif defined(WA_AVX2_KERNELS)
 #define KLANES_CALL(fn, ...) \
-  (isa == Isa::kAvx2 ? avx2::fn(__VA_ARGS__) : sse2::fn(__VA_ARGS__))
+  (wv::HasAvx2(isa) ? avx2::fn(__VA_ARGS__) : sse2::fn(__VA_ARGS__))
 #else
 #define KLANES_CALL(fn, ...) ((void)isa, sse2::fn(__VA_ARGS__))
 #endif
@@ -100,6 +109,15 @@ void SignedSums(Isa isa, const double* xr, int ldr, int M, int n, const double* 
 }
 
 #undef KLANES_CALL
+
+// Fewer than five channels fill one four-lane group: eight lanes would only
+// double the work.
+Isa KernelIsa(Isa isa, int M) { return isa == Isa::kAvx512 && M <= 4 ? Isa::kAvx2 : isa; }
+
+int PaddedChannels(Isa isa, int M) {
+  const int group = isa == Isa::kAvx512 ? 8 : 4;
+  return (M + group - 1) / group * group;
+}
 
 }  // namespace klanes
 }  // namespace rb

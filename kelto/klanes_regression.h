@@ -147,8 +147,7 @@ void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* act
   ActiveRuns<kChunk>(active, ld / W, [&](const int* gs, int count) {
     switch (count) {
       case 4: ProbeChunk<kExact, kGathered, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, gs, D, dn, F); break;
-      case 3: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, gs, D, dn, F);
-              ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, gs + 2, D, dn, F); break;
+      case 3: ProbeChunk<kExact, kGathered, kChunk == 4 ? 3 : 1, P>(src, ld, n, m, gs, D, dn, F); break;
       case 2: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, gs, D, dn, F); break;
       default: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, gs, D, dn, F); break;
     }

@@ -38,7 +38,7 @@ struct Workspace {
   std::vector<float> winsorisedNarrow;  // the same in floats, for large windows
 
   // Regression: the columns of a level's windows widened (rows of
-  // columnsRow doubles: the M4 channels, then the lanes' regressors where
+  // columnsRow doubles: the Mp channels, then the lanes' regressors where
   // they are gathered), raw and divided by n: columns columnsFrom ..
   // columnsNext-1 in room for columnsCap, for M channels and windows of
   // columnsN; every four lanes' window columns and the channel of their
@@ -50,7 +50,7 @@ struct Workspace {
   std::vector<int> groupLane;
 
   // Regression. The Gram matrix of one window's winsorised channels (M x
-  // M4); every lane's normal equations (m x m, inverted in place) and
+  // Mp); every lane's normal equations (m x m, inverted in place) and
   // right-hand side (m).
   std::vector<float> gram, normalG, normalB;
   std::vector<float*> normalPtr;
