@@ -29,13 +29,13 @@ KL_INLINE V Splat(double x) {
 }
 // The conversions between float and double lanes: one instruction each.
 #if KL_W == 8
-// (Generic conversions: GCC 12's intrinsics for these warn of an undefined
-// operand.)
-typedef float VFu __attribute__((vector_size(4 * KL_W), aligned(4)));
-typedef float VF __attribute__((vector_size(4 * KL_W)));
-KL_INLINE V LoadF(const float* p) { return __builtin_convertvector(*(const VFu*)p, V); }
-KL_INLINE void StoreF(float* p, V v) { *(VFu*)p = __builtin_convertvector(v, VF); }
-KL_INLINE V ToFloat(V v) { return __builtin_convertvector(__builtin_convertvector(v, VF), V); }
+// (The zero-masking forms, with every lane kept: GCC 12's plain forms warn of
+// an undefined operand.)
+KL_INLINE V LoadF(const float* p) { return (V)_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(p)); }
+KL_INLINE void StoreF(float* p, V v) { _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xff, (__m512d)v)); }
+KL_INLINE V ToFloat(V v) {
+  return (V)_mm512_maskz_cvtps_pd(0xff, _mm512_maskz_cvtpd_ps(0xff, (__m512d)v));
+}
 #elif KL_W == 4
 KL_INLINE V LoadF(const float* p) { return (V)_mm256_cvtps_pd(_mm_loadu_ps(p)); }
 KL_INLINE void StoreF(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps((__m256d)v)); }
