@@ -22,6 +22,8 @@ namespace rb {
                           int ldx, bool gathered, int ld, int n, int m,                        \
                           const unsigned char* active,                                         \
                           const double* E, double dn, double* F, double* SG, double* sg);      \
+  void ProbeCoefficients(int ld, int m, int P, const unsigned char* active, const float* E,     \
+                         const float* SG, const double* x, double* D);                         \
   void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0, int n, \
                      int m, const double* E, float* fit);                                      \
   float ProjectionCriterion(const double* xr, int ldr, int n, int M, const double* y,          \
@@ -86,6 +88,11 @@ void RegressionGradient(Isa isa, const double* const* xs, const double* const* d
                         const unsigned char* active, const double* E, double dn, double* F,
                         double* SG, double* sg) {
   KLANES_CALL(RegressionGradient, xs, ds, lane, ldx, gathered, ld, n, m, active, E, dn, F, SG, sg);
+}
+
+void ProbeCoefficients(Isa isa, int ld, int m, int P, const unsigned char* active,
+                       const float* E, const float* SG, const double* x, double* D) {
+  KLANES_CALL(ProbeCoefficients, ld, m, P, active, E, SG, x, D);
 }
 
 void RegressionFit(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0,

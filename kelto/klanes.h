@@ -44,6 +44,10 @@
 //                       F         out     ld doubles: mean absolute residual, summed in double
 //                       SG        out     m x ld doubles: the sign gradient
 //                       sg        work    32 x m doubles
+//   ProbeCoefficients   active    in      as above
+//                       E, SG     in      m x ld floats: coefficients and sign gradient
+//                       x         in      P x ld doubles: each lane's points
+//                       D         out     P x m x ld doubles: float(E - x SG), D[(p*m+j)*ld+lane]
 //   RegressionFit       xs, E     in      as above
 //                       fit       out     (n-k0) x ld floats: fitted values at positions k0..n-1
 //   ProjectionCriterion xr        in      M rows of ldr doubles: channel i at xr[i*ldr + k]
@@ -88,6 +92,8 @@ void RegressionGradient(Isa isa, const double* const* xs, const double* const* d
                         const int* lane, int ldx, bool gathered, int ld, int n, int m,
                         const unsigned char* active, const double* E, double dn, double* F,
                         double* SG, double* sg);
+void ProbeCoefficients(Isa isa, int ld, int m, int P, const unsigned char* active,
+                       const float* E, const float* SG, const double* x, double* D);
 void RegressionFit(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0,
                    int n, int m, const double* E, float* fit);
 float ProjectionCriterion(Isa isa, const double* xr, int ldr, int n, int M, const double* y,

@@ -281,6 +281,24 @@ void RegressionGradient(const double* const* xs, const double* const* ds, const 
              : Gradient<false, false>(src, ds, ld, n, m, active, E, per, F, SG, sg);
 }
 
+// Probe coefficients of P sets: D[(p*m + j)*ld + lane] = E - x SG, rounded to
+// float, for every lane of the groups with a flag in `active`, at the lane's
+// point x[p*ld + lane].
+void ProbeCoefficients(int ld, int m, int P, const unsigned char* active, const float* E,
+                       const float* SG, const double* x, double* D) {
+  for (int g = 0; g < ld / W; ++g) {
+    if (!GroupActive(active, g)) continue;
+    const int lane0 = W * g;
+    for (int p = 0; p < P; ++p) {
+      const V xp = Load(x + p * ld + lane0);
+      for (int j = 0; j < m; ++j) {
+        const V v = LoadF(E + j * ld + lane0) - xp * LoadF(SG + j * ld + lane0);
+        Store(D + (p * m + j) * ld + lane0, ToFloat(v));
+      }
+    }
+  }
+}
+
 // Fitted values at E for every lane at positions k0..n-1: fit[(k-k0)*ld +
 // lane], rounded to float. (The channels of a row serve both layouts.)
 void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathered, int ld,

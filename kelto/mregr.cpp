@@ -89,6 +89,7 @@ void GrowFor(const Shape& s, Workspace& ws) {
   wv::Grow(ws.probeCoef, 2 * mld);
   wv::Grow(ws.critAtCoef, std::size_t(s.ld));
   wv::Grow(ws.probeCrit, 2 * std::size_t(s.ld));
+  wv::Grow(ws.probePoints, 2 * std::size_t(s.ld));
   wv::Grow(ws.slopeSums, 32 * std::size_t(s.m));
   wv::Grow(ws.scoreResponse, std::size_t(s.n));
   wv::Grow(ws.scoreFitted, std::size_t(s.n));
@@ -233,21 +234,13 @@ bool FlagLanes(const Shape& s, Workspace& ws, Want want) {
   return any;
 }
 
-// Probe coefficients D = E - x SG of lane i at its unrounded point x, as set p.
-inline void ProbePoint(const Shape& s, Workspace& ws, int i, int p, double x) {
-  const int m = s.m, ld = s.ld;
-  const float* e = ws.coef.data();
-  const float* sg = ws.slope.data();
-  double* probe = ws.probeCoef.data();
-  for (int j = 0; j < m; ++j)
-    probe[(p * m + j) * ld + i] =
-        double(float(double(e[j * ld + i]) - x * double(sg[j * ld + i])));
-}
-
 // Golden-section searches of every active lane along -SG, side by side.
 void LineSearches(const Shape& s, Workspace& ws) {
   const int ld = s.ld;
   float* crit = ws.probeCrit.data();
+  // Each lane's probe points (P sets of ld); lanes that do not search keep 0.
+  double* points = ws.probePoints.data();
+  for (int q = 0; q < 2 * ld; ++q) points[q] = 0.0;
   for (int i = 0; i < s.ld; ++i) {
     LaneSearch& L = ws.lanes[i];
     L.searching = L.active;
@@ -263,10 +256,12 @@ void LineSearches(const Shape& s, Workspace& ws) {
       RegressionSearch& S = L.search;
       S.Pass();
       int p = 0;
-      if (S.need1) ProbePoint(s, ws, i, p++, L.xv1 = S.Point1());
-      if (S.need2) ProbePoint(s, ws, i, p++, L.xv2 = S.Point2());
+      if (S.need1) points[p++ * ld + i] = L.xv1 = S.Point1();
+      if (S.need2) points[p++ * ld + i] = L.xv2 = S.Point2();
       P = p;
     }
+    klanes::ProbeCoefficients(s.isa, ld, s.m, P, ws.laneOn.data(), ws.coef.data(),
+                              ws.slope.data(), points, ws.probeCoef.data());
     klanes::RegressionProbe(s.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
                             ld, s.n, s.m, P, ws.laneOn.data(), ws.probeCoef.data(), s.dn, crit);
     for (int i = 0; i < s.ld; ++i) {

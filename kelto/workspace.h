@@ -55,10 +55,11 @@ struct Workspace {
   std::vector<float> gram, normalG, normalB;
   std::vector<float*> normalPtr;
   // Per lane (m x ld): the coefficients E and the sign gradient SG, as stored
-  // and widened; the probes' coefficients (2 sets); the criterion at E and at
-  // the probes; the gradient kernel's sums; the fitted values (n x ld).
+  // and widened; the probes' points and coefficients (2 sets); the criterion
+  // at E and at the probes; the gradient kernel's sums; the fitted values
+  // (n x ld).
   std::vector<float> coef, slope;
-  std::vector<double> coefWide, slopeWide, probeCoef, critAtCoef, slopeSums;
+  std::vector<double> coefWide, slopeWide, probeCoef, probePoints, critAtCoef, slopeSums;
   std::vector<float> probeCrit, fitted;
   // One channel's response and fitted values for its score.
   std::vector<float> scoreResponse, scoreFitted;
