@@ -117,9 +117,18 @@ void SignedSums(Isa isa, const double* xr, int ldr, int M, int n, const double* 
 
 #undef KLANES_CALL
 
+bool CacheSized(int M, int n) { return long(n) * PaddedChannels(Isa::kAvx512, M) * 8 <= (1L << 20); }
+
 // Fewer than five channels fill one four-lane group: eight lanes would only
-// double the work.
-Isa KernelIsa(Isa isa, int M) { return isa == Isa::kAvx512 && M <= 4 ? Isa::kAvx2 : isa; }
+// double the work. Where eight-lane groups pad a window with more lanes than
+// four-lane groups do, and the window is too large for the caches, the
+// kernels wait on memory: the padding would cost time and memory.
+Isa KernelIsa(Isa isa, int M, int n) {
+  if (isa != Isa::kAvx512) return isa;
+  if (M <= 4) return Isa::kAvx2;
+  const bool padded = PaddedChannels(Isa::kAvx512, M) != PaddedChannels(Isa::kAvx2, M);
+  return padded && !CacheSized(M, n) ? Isa::kAvx2 : isa;
+}
 
 int PaddedChannels(Isa isa, int M) {
   const int group = isa == Isa::kAvx512 ? 8 : 4;

@@ -6,8 +6,12 @@
 // window's position k; dn is the window length as a divisor.
 //
 //   KernelIsa           returns           the instruction set the kernels take for windows of M
-//                                         channels given the processor's isa: AVX-512 only from
-//                                         5 channels on (4 fit one AVX2 group)
+//                                         channels and n positions given the processor's isa:
+//                                         AVX-512 from 5 channels on (4 fit one AVX2 group),
+//                                         unless its padding adds lanes to a window that is not
+//                                         CacheSized
+//   CacheSized          returns           whether n rows of M channels (padded for AVX-512, as
+//                                         doubles) fit in 1 MiB
 //   PaddedChannels      returns           M rounded up to whole lane groups of that isa (to a
 //                                         multiple of 8 with AVX-512, else of 4): the lanes a
 //                                         window takes, so that no group spans two windows
@@ -73,7 +77,8 @@ using wv::Isa;
 
 namespace klanes {
 
-Isa KernelIsa(Isa isa, int M);
+Isa KernelIsa(Isa isa, int M, int n);
+bool CacheSized(int M, int n);
 int PaddedChannels(Isa isa, int M);
 
 // The window's values as floats, or as doubles that hold floats (T = float

@@ -58,7 +58,7 @@ struct Shape {
 
 Shape ShapeOf(Isa isa, int M, int NWIN, int B) {
   Shape s;
-  s.isa = klanes::KernelIsa(isa, M);
+  s.isa = klanes::KernelIsa(isa, M, NWIN);
   s.M = M;
   s.m = M - 1;
   s.n = NWIN;
@@ -357,9 +357,11 @@ void Predictions(const float* X, float* XPRED, int JFIRST, const int* J, int k0,
 }  // namespace
 
 // Enough lanes for the criterion kernels to keep several lane groups' chains
-// of additions going: 16, or 32 with eight-lane groups.
-int WindowsSideBySide(Isa isa, int M) {
-  const int lanes = klanes::KernelIsa(isa, M) == Isa::kAvx512 ? 32 : 16;
+// of additions going: 16, or 32 with eight-lane groups where the windows stay
+// in the caches (larger ones wait on memory, and would take twice as much).
+int WindowsSideBySide(Isa isa, int M, int n) {
+  const bool wide = klanes::KernelIsa(isa, M, n) == Isa::kAvx512 && klanes::CacheSized(M, n);
+  const int lanes = wide ? 32 : 16;
   return M >= lanes ? 1 : lanes / M;
 }
 

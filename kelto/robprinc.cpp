@@ -30,7 +30,7 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
     return;
   }
   // Window b in lanes from b*Mp: M rounded up to whole lane groups.
-  const Isa isa = klanes::KernelIsa(ws.isa, M);
+  const Isa isa = klanes::KernelIsa(ws.isa, M, N);
   const int Mp = klanes::PaddedChannels(isa, M);
   const int ld = count * Mp;
   const double dn = double(N);

@@ -280,7 +280,7 @@ TEST(FastVsPlain, WinsorisationOfAllChannelsAtOnce) {
     const Case c = RandomCase(gen, Kind(round % int(Kind::Count)));
     for (wv::Isa isa : Isas()) {
       // The lanes the program gives these channels (kAvx512 for 5 or more).
-      if (rb::klanes::KernelIsa(isa, c.M) != isa) continue;
+      if (rb::klanes::KernelIsa(isa, c.M, c.n) != isa) continue;
       const int ld = rb::klanes::PaddedChannels(isa, c.M);
       std::vector<float> lanes(std::size_t(c.n) * ld, 0.0f);
       for (int k = 0; k < c.n; ++k)
