@@ -117,7 +117,9 @@ void SignedSums(Isa isa, const double* xr, int ldr, int M, int n, const double* 
 
 #undef KLANES_CALL
 
-bool CacheSized(int M, int n) { return long(n) * PaddedChannels(Isa::kAvx512, M) * 8 <= (1L << 20); }
+bool CacheSized(int M, int n) {
+  return long(n) * PaddedChannels(Isa::kAvx512, M) * long(sizeof(double)) <= (1L << 20);
+}
 
 // Fewer than five channels fill one four-lane group: eight lanes would only
 // double the work. Where eight-lane groups pad a window with more lanes than

@@ -32,7 +32,9 @@ KL_INLINE V Splat(double x) {
 // (The zero-masking forms, with every lane kept: GCC 12's plain forms warn of
 // an undefined operand.)
 KL_INLINE V LoadF(const float* p) { return (V)_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(p)); }
-KL_INLINE void StoreF(float* p, V v) { _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xff, (__m512d)v)); }
+KL_INLINE void StoreF(float* p, V v) {
+  _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xff, (__m512d)v));
+}
 KL_INLINE V ToFloat(V v) {
   return (V)_mm512_maskz_cvtps_pd(0xff, _mm512_maskz_cvtpd_ps(0xff, (__m512d)v));
 }

@@ -144,10 +144,11 @@ template <bool kExact, bool kGathered, int P>
 void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* active,
               const double* D, const PerN& dn, float* F) {
   constexpr int kChunk = P == 1 ? 4 : 2;
+  constexpr int G4 = kChunk == 4 ? 4 : 1, G3 = kChunk == 4 ? 3 : 1;  // (no chunk of 3, 4 for P = 2)
   ActiveRuns<kChunk>(active, ld / W, [&](const int* gs, int count) {
     switch (count) {
-      case 4: ProbeChunk<kExact, kGathered, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, gs, D, dn, F); break;
-      case 3: ProbeChunk<kExact, kGathered, kChunk == 4 ? 3 : 1, P>(src, ld, n, m, gs, D, dn, F); break;
+      case 4: ProbeChunk<kExact, kGathered, G4, P>(src, ld, n, m, gs, D, dn, F); break;
+      case 3: ProbeChunk<kExact, kGathered, G3, P>(src, ld, n, m, gs, D, dn, F); break;
       case 2: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, gs, D, dn, F); break;
       default: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, gs, D, dn, F); break;
     }

@@ -38,8 +38,8 @@ inline int Regressor(int i, int j) { return (i >= 1 && j == i - 1) ? 0 : j + 1; 
 
 // Lane b*Mp + i is the regression of channel i of window b (lanes i >= M of a
 // window idle; Mp: M rounded up to whole lane groups of the kernels, so that
-// no group spans two windows); ld lanes in all. The winsorised channels stand in rows of ld
-// values in the same places.
+// no group spans two windows); ld lanes in all. The winsorised channels stand
+// in rows of ld values in the same places.
 //
 // The columns of the windows are stored widened, one row each: the Mp
 // channels, and, where the rows of a window are few enough to stay in the
@@ -238,7 +238,9 @@ bool FlagLanes(const Shape& s, Workspace& ws, Want want) {
 void LineSearches(const Shape& s, Workspace& ws) {
   const int ld = s.ld;
   float* crit = ws.probeCrit.data();
-  // Each lane's probe points (P sets of ld); lanes that do not search keep 0.
+  // Each lane's probe points (P sets of ld). The kernel forms coefficients
+  // for whole groups of lanes; those of lanes not searching (at a point of
+  // theirs, or 0) are never read.
   double* points = ws.probePoints.data();
   for (int q = 0; q < 2 * ld; ++q) points[q] = 0.0;
   for (int i = 0; i < s.ld; ++i) {
