@@ -1,5 +1,5 @@
 // The lane kernels for processors with AVX-512 (this file is built with
-// -mavx512f, -mavx512dq and -mavx512vl, without FMA).
+// -mavx512f, -mavx512dq and -mavx512vl; no product is fused with a sum).
 #include <immintrin.h>
 
 #define KL_W 8

@@ -2,7 +2,7 @@
 // kernel is built for every x86-64 and, where WA_AVX2_KERNELS is defined (the
 // build defines it on x86-64 and compiles the files named *_avx2.cpp with
 // AVX2 and without FMA), for AVX2 too; where WA_AVX512_KERNELS is defined,
-// some also for AVX-512 (files *_avx512.cpp, without FMA). All give the same
+// some also for AVX-512 (files *_avx512.cpp, never fused). All give the same
 // bits. Kernels with no AVX-512 build take their AVX2 build on kAvx512.
 //
 //   routine  argument  in/out  shape / meaning
