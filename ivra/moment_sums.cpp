@@ -15,7 +15,7 @@ void AddProducts(const float* X, int Nser, int first, int last, double* sums, do
 
 void AddSlots(wv::Isa isa, const double* slots, int width, int first, int count, double* sums) {
 #if defined(WA_AVX2_KERNELS)
-  if (isa == wv::Isa::kAvx2) {
+  if (wv::HasAvx2(isa)) {
     avx2::AddSlots(slots, width, first, count, sums);
     return;
   }
@@ -26,7 +26,7 @@ void AddSlots(wv::Isa isa, const double* slots, int width, int first, int count,
 
 void AddProducts(wv::Isa isa, const float* X, int Nser, int first, int last, double* sums, double* column) {
 #if defined(WA_AVX2_KERNELS)
-  if (isa == wv::Isa::kAvx2) {
+  if (wv::HasAvx2(isa)) {
     avx2::AddProducts(X, Nser, first, last, sums, column);
     return;
   }

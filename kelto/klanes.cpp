@@ -1,4 +1,5 @@
-// Run-time choice between the baseline and the AVX2 build of the lane kernels.
+// Run-time choice between the baseline, the AVX2 and the AVX-512 build of the
+// lane kernels.
 #include "klanes.h"
 
 
@@ -21,6 +22,8 @@ namespace rb {
                           int ldx, bool gathered, int ld, int n, int m,                        \
                           const unsigned char* active,                                         \
                           const double* E, double dn, double* F, double* SG, double* sg);      \
+  void ProbeCoefficients(int ld, int m, int P, const unsigned char* active, const float* E,     \
+                         const float* SG, const double* x, double* D);                         \
   void RegressionFit(const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0, int n, \
                      int m, const double* E, float* fit);                                      \
   float ProjectionCriterion(const double* xr, int ldr, int n, int M, const double* y,          \
@@ -33,13 +36,21 @@ KLANES_DECLARE(sse2)
 #if defined(WA_AVX2_KERNELS)
 KLANES_DECLARE(avx2)
 #endif
+#if defined(WA_AVX512_KERNELS)
+KLANES_DECLARE(avx512)
+#endif
 #undef KLANES_DECLARE
 
 namespace klanes {
 
-#if defined(WA_AVX2_KERNELS)
+#if defined(WA_AVX2_KERNELS) && defined(WA_AVX512_KERNELS)
+#define KLANES_CALL(fn, ...)                                                   \
+  (isa == Isa::kAvx512 ? avx512::fn(__VA_ARGS__)                               \
+   : isa == Isa::kAvx2 ? avx2::fn(__VA_ARGS__)                                 \
+                       : sse2::fn(__VA_ARGS__))
+#elif defined(WA_AVX2_KERNELS)
 #define KLANES_CALL(fn, ...) \
-  (isa == Isa::kAvx2 ? avx2::fn(__VA_ARGS__) : sse2::fn(__VA_ARGS__))
+  (wv::HasAvx2(isa) ? avx2::fn(__VA_ARGS__) : sse2::fn(__VA_ARGS__))
 #else
 #define KLANES_CALL(fn, ...) ((void)isa, sse2::fn(__VA_ARGS__))
 #endif
@@ -79,6 +90,11 @@ void RegressionGradient(Isa isa, const double* const* xs, const double* const* d
   KLANES_CALL(RegressionGradient, xs, ds, lane, ldx, gathered, ld, n, m, active, E, dn, F, SG, sg);
 }
 
+void ProbeCoefficients(Isa isa, int ld, int m, int P, const unsigned char* active,
+                       const float* E, const float* SG, const double* x, double* D) {
+  KLANES_CALL(ProbeCoefficients, ld, m, P, active, E, SG, x, D);
+}
+
 void RegressionFit(Isa isa, const double* const* xs, const int* lane, int ldx, bool gathered, int ld, int k0,
                    int n, int m, const double* E, float* fit) {
   KLANES_CALL(RegressionFit, xs, lane, ldx, gathered, ld, k0, n, m, E, fit);
@@ -100,6 +116,26 @@ void SignedSums(Isa isa, const double* xr, int ldr, int M, int n, const double* 
 }
 
 #undef KLANES_CALL
+
+bool CacheSized(int M, int n) {
+  return long(n) * PaddedChannels(Isa::kAvx512, M) * long(sizeof(double)) <= (1L << 20);
+}
+
+// Fewer than five channels fill one four-lane group: eight lanes would only
+// double the work. Where eight-lane groups pad a window with more lanes than
+// four-lane groups do, and the window is too large for the caches, the
+// kernels wait on memory: the padding would cost time and memory.
+Isa KernelIsa(Isa isa, int M, int n) {
+  if (isa != Isa::kAvx512) return isa;
+  if (M <= 4) return Isa::kAvx2;
+  const bool padded = PaddedChannels(Isa::kAvx512, M) != PaddedChannels(Isa::kAvx2, M);
+  return padded && !CacheSized(M, n) ? Isa::kAvx2 : isa;
+}
+
+int PaddedChannels(Isa isa, int M) {
+  const int group = isa == Isa::kAvx512 ? 8 : 4;
+  return (M + group - 1) / group * group;
+}
 
 }  // namespace klanes
 }  // namespace rb

@@ -1,6 +1,7 @@
 // Lane primitives of the kernels: vectors of W doubles (W = KL_W, 2 in the
-// baseline build, 4 with AVX2). Included, with the kernel files, inside the
-// namespace of one instruction set (klanes_sse2.cpp, klanes_avx2.cpp). Only
+// baseline build, 4 with AVX2, 8 with AVX-512). Included, with the kernel
+// files, inside the namespace of one instruction set (klanes_sse2.cpp,
+// klanes_avx2.cpp, klanes_avx512.cpp). Only
 // compiler built-ins and intrinsics are used, which are never compiled out of
 // line, so that no inline library function is built for the wider
 // instruction set and shared with code that must run on any x86-64.
@@ -27,7 +28,17 @@ KL_INLINE V Splat(double x) {
   return v;
 }
 // The conversions between float and double lanes: one instruction each.
-#if KL_W == 4
+#if KL_W == 8
+// (The zero-masking forms, with every lane kept: GCC 12's plain forms warn of
+// an undefined operand.)
+KL_INLINE V LoadF(const float* p) { return (V)_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(p)); }
+KL_INLINE void StoreF(float* p, V v) {
+  _mm256_storeu_ps(p, _mm512_maskz_cvtpd_ps(0xff, (__m512d)v));
+}
+KL_INLINE V ToFloat(V v) {
+  return (V)_mm512_maskz_cvtps_pd(0xff, _mm512_maskz_cvtpd_ps(0xff, (__m512d)v));
+}
+#elif KL_W == 4
 KL_INLINE V LoadF(const float* p) { return (V)_mm256_cvtps_pd(_mm_loadu_ps(p)); }
 KL_INLINE void StoreF(float* p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps((__m256d)v)); }
 KL_INLINE V ToFloat(V v) { return (V)_mm256_cvtps_pd(_mm256_cvtpd_ps((__m256d)v)); }
@@ -56,6 +67,25 @@ KL_INLINE V Select(IV mask, V a, V b) {
 }
 #else
 KL_INLINE V Select(IV mask, V a, V b) { return (V)((mask & (IV)a) | (~mask & (IV)b)); }
+#endif
+// The lanes where a > b, where a < b (false with a NaN), and the choice by
+// them: masks in AVX-512's mask registers, else vectors (Select's masks).
+#if KL_W == 8
+typedef __mmask8 Mask;
+KL_INLINE Mask Greater(V a, V b) { return _mm512_cmp_pd_mask((__m512d)a, (__m512d)b, _CMP_GT_OS); }
+KL_INLINE Mask Less(V a, V b) { return _mm512_cmp_pd_mask((__m512d)a, (__m512d)b, _CMP_LT_OS); }
+KL_INLINE V Choose(Mask m, V a, V b) { return (V)_mm512_mask_blend_pd(m, (__m512d)b, (__m512d)a); }
+KL_INLINE bool AnyLane(Mask m) { return m != 0; }
+#else
+typedef IV Mask;
+KL_INLINE Mask Greater(V a, V b) { return a > b; }
+KL_INLINE Mask Less(V a, V b) { return a < b; }
+KL_INLINE V Choose(Mask m, V a, V b) { return Select(m, a, b); }
+KL_INLINE bool AnyLane(Mask m) {
+  bool any = false;
+  for (int q = 0; q < W; ++q) any |= (m[q] != 0);
+  return any;
+}
 #endif
 // Mask of lane q (0..W-1).
 KL_INLINE IV LaneMask(int q) {

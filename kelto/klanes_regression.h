@@ -144,11 +144,11 @@ template <bool kExact, bool kGathered, int P>
 void ProbeAll(const Sources& src, int ld, int n, int m, const unsigned char* active,
               const double* D, const PerN& dn, float* F) {
   constexpr int kChunk = P == 1 ? 4 : 2;
+  constexpr int G4 = kChunk == 4 ? 4 : 1, G3 = kChunk == 4 ? 3 : 1;  // (no chunk of 3, 4 for P = 2)
   ActiveRuns<kChunk>(active, ld / W, [&](const int* gs, int count) {
     switch (count) {
-      case 4: ProbeChunk<kExact, kGathered, kChunk == 4 ? 4 : 1, P>(src, ld, n, m, gs, D, dn, F); break;
-      case 3: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, gs, D, dn, F);
-              ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, gs + 2, D, dn, F); break;
+      case 4: ProbeChunk<kExact, kGathered, G4, P>(src, ld, n, m, gs, D, dn, F); break;
+      case 3: ProbeChunk<kExact, kGathered, G3, P>(src, ld, n, m, gs, D, dn, F); break;
       case 2: ProbeChunk<kExact, kGathered, 2, P>(src, ld, n, m, gs, D, dn, F); break;
       default: ProbeChunk<kExact, kGathered, 1, P>(src, ld, n, m, gs, D, dn, F); break;
     }
@@ -280,6 +280,24 @@ void RegressionGradient(const double* const* xs, const double* const* ds, const 
   else
     gathered ? Gradient<false, true>(src, ds, ld, n, m, active, E, per, F, SG, sg)
              : Gradient<false, false>(src, ds, ld, n, m, active, E, per, F, SG, sg);
+}
+
+// Probe coefficients of P sets: D[(p*m + j)*ld + lane] = E - x SG, rounded to
+// float, for every lane of the groups with a flag in `active`, at the lane's
+// point x[p*ld + lane].
+void ProbeCoefficients(int ld, int m, int P, const unsigned char* active, const float* E,
+                       const float* SG, const double* x, double* D) {
+  for (int g = 0; g < ld / W; ++g) {
+    if (!GroupActive(active, g)) continue;
+    const int lane0 = W * g;
+    for (int p = 0; p < P; ++p) {
+      const V xp = Load(x + p * ld + lane0);
+      for (int j = 0; j < m; ++j) {
+        const V v = LoadF(E + j * ld + lane0) - xp * LoadF(SG + j * ld + lane0);
+        Store(D + (p * m + j) * ld + lane0, ToFloat(v));
+      }
+    }
+  }
 }
 
 // Fitted values at E for every lane at positions k0..n-1: fit[(k-k0)*ld +

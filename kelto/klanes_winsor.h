@@ -48,22 +48,20 @@ KL_INLINE void VinzorChunk(T* w, int ld, int n, double dn, int g0) {
     // A value above hi becomes hi, which is not below lo (hi >= lo, or a test
     // with a NaN bound fails): the second test needs only the value as it
     // came. The stored float of a clipped value is its bound's.
-    IV any = IV{};
+    Mask any = Mask{};
     for (int k = 0; k < n; ++k)
       KL_UNROLL
       for (int g = 0; g < G; ++g) {
         T* p = w + k * ld + W * (g0 + g);
         const V v = LoadT(p);
-        const IV above = v > hi[g];
-        const IV below = v < lo[g];
-        const V out = Select(above, hiF[g], Select(below, loF[g], v));
+        const Mask above = Greater(v, hi[g]);
+        const Mask below = Less(v, lo[g]);
+        const V out = Choose(above, hiF[g], Choose(below, loF[g], v));
         any |= above | below;
         StoreT(p, out);
         sum[g] += out;
       }
-    bool clipped = false;
-    for (int q = 0; q < W; ++q) clipped |= (any[q] != 0);
-    if (!clipped) return;
+    if (!AnyLane(any)) return;
   }
 }
 

@@ -36,34 +36,37 @@ namespace {
 // j+1, with channel 0 in channel i's place.
 inline int Regressor(int i, int j) { return (i >= 1 && j == i - 1) ? 0 : j + 1; }
 
-// Lane b*M4 + i is the regression of channel i of window b (lanes i >= M of a
-// window idle); ld lanes in all. The winsorised channels stand in rows of ld
-// values in the same places.
+// Lane b*Mp + i is the regression of channel i of window b (lanes i >= M of a
+// window idle; Mp: M rounded up to whole lane groups of the kernels, so that
+// no group spans two windows); ld lanes in all. The winsorised channels stand
+// in rows of ld values in the same places.
 //
-// The columns of the windows are stored widened, one row each: the M4
+// The columns of the windows are stored widened, one row each: the Mp
 // channels, and, where the rows of a window are few enough to stay in the
 // nearer caches, each lane's regressors after them in their order (m rows of
-// M4), so that the criterion loads them instead of choosing them.
+// Mp), so that the criterion loads them instead of choosing them.
 constexpr long kGatheredBytes = 512 * 1024;
 
 struct Shape {
-  int M, m, n, B, M4, ld;
+  Isa isa;  // of the kernels
+  int M, m, n, B, Mp, ld;
   bool gathered;
   bool narrow;  // the winsorised copy in floats
   int row;  // doubles of a stored column
   double dn;
 };
 
-Shape ShapeOf(int M, int NWIN, int B) {
+Shape ShapeOf(Isa isa, int M, int NWIN, int B) {
   Shape s;
+  s.isa = klanes::KernelIsa(isa, M, NWIN);
   s.M = M;
   s.m = M - 1;
   s.n = NWIN;
   s.B = B;
-  s.M4 = (M + 3) / 4 * 4;
-  s.ld = B * s.M4;
-  s.gathered = 2L * NWIN * s.m * s.M4 * long(sizeof(double)) <= kGatheredBytes;
-  s.row = s.gathered ? (1 + s.m) * s.M4 : s.M4;
+  s.Mp = klanes::PaddedChannels(s.isa, M);
+  s.ld = B * s.Mp;
+  s.gathered = 2L * NWIN * s.m * s.Mp * long(sizeof(double)) <= kGatheredBytes;
+  s.row = s.gathered ? (1 + s.m) * s.Mp : s.Mp;
   s.narrow = NarrowWindow(NWIN, s.ld);
   s.dn = double(NWIN);
   return s;
@@ -75,7 +78,7 @@ void GrowFor(const Shape& s, Workspace& ws) {
     wv::Grow(ws.winsorisedNarrow, nld);
   else
     wv::Grow(ws.winsorised, nld);
-  wv::Grow(ws.gram, std::size_t(s.M) * s.M4);
+  wv::Grow(ws.gram, std::size_t(s.M) * s.Mp);
   wv::Grow(ws.normalG, std::size_t(s.B) * s.M * s.m * s.m);
   wv::Grow(ws.normalB, std::size_t(s.B) * s.M * s.m);
   wv::Grow(ws.normalPtr, std::size_t(s.B) * s.M);
@@ -86,7 +89,8 @@ void GrowFor(const Shape& s, Workspace& ws) {
   wv::Grow(ws.probeCoef, 2 * mld);
   wv::Grow(ws.critAtCoef, std::size_t(s.ld));
   wv::Grow(ws.probeCrit, 2 * std::size_t(s.ld));
-  wv::Grow(ws.slopeSums, 16 * std::size_t(s.m));
+  wv::Grow(ws.probePoints, 2 * std::size_t(s.ld));
+  wv::Grow(ws.slopeSums, 32 * std::size_t(s.m));
   wv::Grow(ws.scoreResponse, std::size_t(s.n));
   wv::Grow(ws.scoreFitted, std::size_t(s.n));
   wv::Grow(ws.laneOn, std::size_t(s.ld));
@@ -99,19 +103,19 @@ void GrowFor(const Shape& s, Workspace& ws) {
 // divided by n (each column of a level is copied once, whichever windows
 // read it), with the lanes' regressors where they are gathered.
 void Store(const float* X, int from, int to, const Shape& s, Workspace& ws) {
-  const int M = s.M, M4 = s.M4;
+  const int M = s.M, Mp = s.Mp;
   for (int j = from; j <= to; ++j) {
     const float* col = X + static_cast<long>(j - 1) * M;
     double* x = ws.columns.data() + long(j - ws.columnsFrom) * s.row;
-    for (int c = 0; c < M4; ++c) x[c] = c < M ? double(col[c]) : 0.0;
+    for (int c = 0; c < Mp; ++c) x[c] = c < M ? double(col[c]) : 0.0;
     if (!s.gathered) continue;
     double* d = ws.columnsByN.data() + long(j - ws.columnsFrom) * s.row;
-    for (int c = 0; c < M4; ++c) d[c] = x[c] / s.dn;
+    for (int c = 0; c < Mp; ++c) d[c] = x[c] / s.dn;
     for (int l = 0; l < s.m; ++l)
-      for (int i = 0; i < M4; ++i) {
+      for (int i = 0; i < Mp; ++i) {
         const int c = i < M ? Regressor(i, l) : M;  // an idle lane reads a padding zero
-        x[(1 + l) * M4 + i] = x[c];
-        d[(1 + l) * M4 + i] = d[c];
+        x[(1 + l) * Mp + i] = x[c];
+        d[(1 + l) * Mp + i] = d[c];
       }
   }
 }
@@ -146,11 +150,11 @@ void Columns(const float* X, const int* J, bool following, const Shape& s, Works
     ws.columnsNext = last + 1;
   }
   for (int g4 = 0; g4 < s.ld / 4; ++g4) {
-    const int b = 4 * g4 / s.M4;
+    const int b = 4 * g4 / s.Mp;
     const long row = long(J[b] - ws.columnsFrom) * s.row;
     ws.groupX[g4] = ws.columns.data() + row;
     ws.groupXdn[g4] = s.gathered ? ws.columnsByN.data() + row : nullptr;
-    ws.groupLane[g4] = 4 * g4 - b * s.M4;
+    ws.groupLane[g4] = 4 * g4 - b * s.Mp;
   }
 }
 
@@ -165,18 +169,18 @@ void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
       auto* wk = winz + long(k) * ld;
       for (int b = 0; b < s.B; ++b) {
         const float* col = X + static_cast<long>(J[b] - 1 + k) * M;
-        for (int i = 0; i < M; ++i) wk[b * s.M4 + i] = col[i];
-        for (int i = M; i < s.M4; ++i) wk[b * s.M4 + i] = 0.0f;
+        for (int i = 0; i < M; ++i) wk[b * s.Mp + i] = col[i];
+        for (int i = M; i < s.Mp; ++i) wk[b * s.Mp + i] = 0.0f;
       }
     }
-    klanes::Vinzor(ws.isa, winz, ld, n, s.dn);
+    klanes::Vinzor(s.isa, winz, ld, n, s.dn);
   };
   auto gramOf = [&](int b) {
     if (s.narrow)
-      klanes::GramFloat(ws.isa, ws.winsorisedNarrow.data() + b * s.M4, ld, n, M, s.M4,
+      klanes::GramFloat(s.isa, ws.winsorisedNarrow.data() + b * s.Mp, ld, n, M, s.Mp,
                         ws.gram.data());
     else
-      klanes::GramFloat(ws.isa, ws.winsorised.data() + b * s.M4, ld, n, M, s.M4, ws.gram.data());
+      klanes::GramFloat(s.isa, ws.winsorised.data() + b * s.Mp, ld, n, M, s.Mp, ws.gram.data());
   };
   if (s.narrow)
     winsorise(ws.winsorisedNarrow.data());
@@ -197,8 +201,8 @@ void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
       float* B = ws.normalB.data() + long(lane) * m;
       for (int j = 0; j < m; ++j) {
         const int cj = Regressor(i, j);
-        B[j] = gram[i * s.M4 + cj];
-        for (int l = 0; l < m; ++l) G[j + l * m] = gram[cj * s.M4 + Regressor(i, l)];
+        B[j] = gram[i * s.Mp + cj];
+        for (int l = 0; l < m; ++l) G[j + l * m] = gram[cj * s.Mp + Regressor(i, l)];
       }
       ws.normalPtr[lane] = G;
     }
@@ -213,7 +217,7 @@ void Starts(const float* X, const int* J, const Shape& s, Workspace& ws) {
       for (int j = 0; j < m; ++j) {
         double acc = 0.0;
         for (int l = 0; l < m; ++l) acc += double(GI[j + l * m]) * double(B[l]);
-        e[j * ld + b * s.M4 + i] = float(acc);
+        e[j * ld + b * s.Mp + i] = float(acc);
       }
     }
 }
@@ -223,28 +227,22 @@ template <class Want>
 bool FlagLanes(const Shape& s, Workspace& ws, Want want) {
   bool any = false;
   for (int q = 0; q < s.ld; ++q) {
-    const bool on = q % s.M4 < s.M && want(ws.lanes[q]);
+    const bool on = q % s.Mp < s.M && want(ws.lanes[q]);
     ws.laneOn[q] = on;
     any |= on;
   }
   return any;
 }
 
-// Probe coefficients D = E - x SG of lane i at its unrounded point x, as set p.
-inline void ProbePoint(const Shape& s, Workspace& ws, int i, int p, double x) {
-  const int m = s.m, ld = s.ld;
-  const float* e = ws.coef.data();
-  const float* sg = ws.slope.data();
-  double* probe = ws.probeCoef.data();
-  for (int j = 0; j < m; ++j)
-    probe[(p * m + j) * ld + i] =
-        double(float(double(e[j * ld + i]) - x * double(sg[j * ld + i])));
-}
-
 // Golden-section searches of every active lane along -SG, side by side.
 void LineSearches(const Shape& s, Workspace& ws) {
   const int ld = s.ld;
   float* crit = ws.probeCrit.data();
+  // Each lane's probe points (P sets of ld). The kernel forms coefficients
+  // for whole groups of lanes; those of lanes not searching (at a point of
+  // theirs, or 0) are never read.
+  double* points = ws.probePoints.data();
+  for (int q = 0; q < 2 * ld; ++q) points[q] = 0.0;
   for (int i = 0; i < s.ld; ++i) {
     LaneSearch& L = ws.lanes[i];
     L.searching = L.active;
@@ -260,11 +258,13 @@ void LineSearches(const Shape& s, Workspace& ws) {
       RegressionSearch& S = L.search;
       S.Pass();
       int p = 0;
-      if (S.need1) ProbePoint(s, ws, i, p++, L.xv1 = S.Point1());
-      if (S.need2) ProbePoint(s, ws, i, p++, L.xv2 = S.Point2());
+      if (S.need1) points[p++ * ld + i] = L.xv1 = S.Point1();
+      if (S.need2) points[p++ * ld + i] = L.xv2 = S.Point2();
       P = p;
     }
-    klanes::RegressionProbe(ws.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
+    klanes::ProbeCoefficients(s.isa, ld, s.m, P, ws.laneOn.data(), ws.coef.data(),
+                              ws.slope.data(), points, ws.probeCoef.data());
+    klanes::RegressionProbe(s.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
                             ld, s.n, s.m, P, ws.laneOn.data(), ws.probeCoef.data(), s.dn, crit);
     for (int i = 0; i < s.ld; ++i) {
       LaneSearch& L = ws.lanes[i];
@@ -294,7 +294,7 @@ void Descents(const Shape& s, Workspace& ws) {
     ws.lanes[i].active = true;
   }
   while (FlagLanes(s, ws, [](const LaneSearch& L) { return L.active; })) {
-    klanes::RegressionGradient(ws.isa, ws.groupX.data(), ws.groupXdn.data(),
+    klanes::RegressionGradient(s.isa, ws.groupX.data(), ws.groupXdn.data(),
                                ws.groupLane.data(), s.row, s.gathered, ld, s.n, m,
                                ws.laneOn.data(), coefW, s.dn, ws.critAtCoef.data(), slopeW,
                                ws.slopeSums.data());
@@ -328,7 +328,7 @@ void Descents(const Shape& s, Workspace& ws) {
 // The regressions of the windows from columns J[0..count).
 void Regressions(const float* X, int M, int NWIN, const int* J, int count, bool following,
                  Workspace& ws, Shape& s) {
-  s = ShapeOf(M, NWIN, count);
+  s = ShapeOf(ws.isa, M, NWIN, count);
   GrowFor(s, ws);
   Columns(X, J, following, s, ws);
   Starts(X, J, s, ws);
@@ -346,19 +346,26 @@ void Predictions(const float* X, float* XPRED, int JFIRST, const int* J, int k0,
   const int M = s.M;
   for (int c0 = k0; c0 < s.n; c0 += chunk) {
     const int c1 = c0 + chunk < s.n ? c0 + chunk : s.n;
-    klanes::RegressionFit(ws.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
+    klanes::RegressionFit(s.isa, ws.groupX.data(), ws.groupLane.data(), s.row, s.gathered,
                           s.ld, c0, c1, s.m, ws.coefWide.data(), ws.fitted.data());
     for (int b = 0; b < s.B; ++b)
       for (int k = J[b] == JFIRST ? c0 : (c1 == s.n ? s.n - 1 : c1); k < c1; ++k)
         for (int i = 0; i < M; ++i)
           XPRED[static_cast<long>(J[b] - 1 + k) * M + i] =
-              fit[static_cast<long>(k - c0) * s.ld + b * s.M4 + i];
+              fit[static_cast<long>(k - c0) * s.ld + b * s.Mp + i];
   }
 }
 
 }  // namespace
 
-int WindowsSideBySide(int M) { return M >= 16 ? 1 : 16 / M; }
+// Enough lanes for the criterion kernels to keep several lane groups' chains
+// of additions going: 16, or 32 with eight-lane groups where the windows stay
+// in the caches (larger ones wait on memory, and would take twice as much).
+int WindowsSideBySide(Isa isa, int M, int n) {
+  const bool wide = klanes::KernelIsa(isa, M, n) == Isa::kAvx512 && klanes::CacheSized(M, n);
+  const int lanes = wide ? 32 : 16;
+  return M >= lanes ? 1 : lanes / M;
+}
 
 void MREGRWindows(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN,
                   const int* JSTART, int count, bool following, Workspace& ws) {

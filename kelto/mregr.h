@@ -19,7 +19,8 @@
 //                          following: these windows come next after those of the previous
 //                          call, on the same X, M, NWIN and level (positions gathered for
 //                          them are taken again)
-//   WindowsSideBySide      how many windows of M channels MREGRWindows is best given
+//   WindowsSideBySide      how many windows of M channels and n positions MREGRWindows is best
+//                          given with the kernels of isa
 #pragma once
 
 #include "workspace.h"
@@ -30,6 +31,6 @@ void MREGR(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN, int
            float* RSQ, Workspace& ws);
 void MREGRWindows(const float* X, float* XPRED, int JFIRST, int M, int L, int NWIN,
                   const int* JSTART, int count, bool following, Workspace& ws);
-int WindowsSideBySide(int M);
+int WindowsSideBySide(Isa isa, int M, int n);
 
 }  // namespace rb

@@ -57,7 +57,7 @@ void RobustPredictions(const agg::Window& w, int Nser, int Nfour, const float* S
                        float* PredCoef, PassWork& work) {
   // Nothing reads the scores: none is asked for.
   auto flush = [&] { Predict(Nser, Nfour, SerCoef, PredCoef, work); };
-  if (Queue(work.pass1, w, WindowsSideBySide(Nser), flush)) flush();
+  if (Queue(work.pass1, w, WindowsSideBySide(work.robust.isa, Nser, w.WinCount), flush)) flush();
 }
 
 void AggregateWindow(const agg::Window& w, int Nser, int Nfour, const float* PredCoef,

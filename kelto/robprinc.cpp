@@ -29,8 +29,10 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
     for (int b = 0; b < count; ++b) plain::ROBPRINC(X, M, L, I1[b], I1[b] + N - 1, N, Y + b * M);
     return;
   }
-  const int M4 = (M + 3) / 4 * 4;
-  const int ld = count * M4;
+  // Window b in lanes from b*Mp: M rounded up to whole lane groups.
+  const Isa isa = klanes::KernelIsa(ws.isa, M, N);
+  const int Mp = klanes::PaddedChannels(isa, M);
+  const int ld = count * Mp;
   const double dn = double(N);
   const std::size_t BM = std::size_t(count) * M;
   const bool narrow = NarrowWindow(N, ld);
@@ -38,14 +40,14 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
     wv::Grow(ws.winsorisedNarrow, std::size_t(N) * ld);
   else
     wv::Grow(ws.winsorised, std::size_t(N) * ld);
-  wv::Grow(ws.momentSums, std::size_t(M) * M4);
-  wv::Grow(ws.secMomLanes, std::size_t(M) * M4);
+  wv::Grow(ws.momentSums, std::size_t(M) * Mp);
+  wv::Grow(ws.secMomLanes, std::size_t(M) * Mp);
   wv::Grow(ws.secMom, std::size_t(M) * M);
   wv::Grow(ws.svU, std::size_t(M) * M);
   wv::Grow(ws.svS, std::size_t(M));
   for (auto* v : {&ws.dir, &ws.grad, &ws.tang}) wv::Grow(*v, BM);
   for (auto* v : {&ws.dirWide, &ws.probeWide}) wv::Grow(*v, BM);
-  wv::Grow(ws.gradSums, std::size_t(M4));
+  wv::Grow(ws.gradSums, std::size_t(Mp));
   wv::Grow(ws.projSign, std::size_t(N));
   wv::Grow(ws.climbs, std::size_t(count));
   wv::Grow(ws.probeRows, 2 * std::size_t(count));
@@ -63,17 +65,17 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
     for (int t = 0; t < span; ++t) rows[long(c) * span + t] = double(X[long(lo - 1 + t) * M + c]);
   auto rowsOf = [&](int b) { return rows + (I1[b] - lo); };
 
-  // 1-2. Winsorised copies by positions (window b in lanes from b*M4; floats
+  // 1-2. Winsorised copies by positions (window b in lanes from b*Mp; floats
   // where the windows are large, else doubles that hold them) and their
   // second moments, means not removed.
   auto winsorise = [&](auto* winz) {
     for (int k = 0; k < N; ++k)
       for (int b = 0; b < count; ++b) {
         const float* col = X + static_cast<long>(I1[b] - 1 + k) * M;
-        auto* z = winz + long(k) * ld + b * M4;
-        for (int c = 0; c < M4; ++c) z[c] = c < M ? col[c] : 0.0f;
+        auto* z = winz + long(k) * ld + b * Mp;
+        for (int c = 0; c < Mp; ++c) z[c] = c < M ? col[c] : 0.0f;
       }
-    klanes::Vinzor(ws.isa, winz, ld, N, dn);
+    klanes::Vinzor(isa, winz, ld, N, dn);
   };
   if (narrow)
     winsorise(ws.winsorisedNarrow.data());
@@ -81,14 +83,14 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
     winsorise(ws.winsorised.data());
   for (int b = 0; b < count; ++b) {
     if (narrow)
-      klanes::SecondMoments(ws.isa, ws.winsorisedNarrow.data() + b * M4, ld, N, M, M4, dn,
+      klanes::SecondMoments(isa, ws.winsorisedNarrow.data() + b * Mp, ld, N, M, Mp, dn,
                             ws.momentSums.data(), ws.secMomLanes.data());
     else
-      klanes::SecondMoments(ws.isa, ws.winsorised.data() + b * M4, ld, N, M, M4, dn,
+      klanes::SecondMoments(isa, ws.winsorised.data() + b * Mp, ld, N, M, Mp, dn,
                             ws.momentSums.data(), ws.secMomLanes.data());
     float* secMom = ws.secMom.data();
     for (int i = 0; i < M; ++i)
-      for (int j = 0; j < M; ++j) secMom[i + j * M] = ws.secMomLanes[i * M4 + j];
+      for (int j = 0; j < M; ++j) secMom[i + j * M] = ws.secMomLanes[i * Mp + j];
 
     // 3. Start from the leading left singular vector, sign as delivered.
     // Only the first column of U is read: the square decomposition computes
@@ -111,9 +113,9 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
       const float* dir = ws.dir.data() + b * M;
       double* dirWide = ws.dirWide.data() + b * M;
       for (int i = 0; i < M; ++i) dirWide[i] = double(dir[i]);
-      const float F0 = klanes::ProjectionCriterion(ws.isa, rowsOf(b), span, N, M, dirWide, dn,
+      const float F0 = klanes::ProjectionCriterion(isa, rowsOf(b), span, N, M, dirWide, dn,
                                                    ws.projSign.data());
-      klanes::SignedSums(ws.isa, rowsOf(b), span, M, N, ws.projSign.data(), ws.gradSums.data());
+      klanes::SignedSums(isa, rowsOf(b), span, M, N, ws.projSign.data(), ws.gradSums.data());
       float* grad = ws.grad.data() + b * M;
       for (int j = 0; j < M; ++j) grad[j] = float(ws.gradSums[j]);
       climb.Gradient(F0);
@@ -132,7 +134,7 @@ void ROBPRINCWindows(const float* X, int M, int L, const int* I1, int count, int
       ws.probeOf[probes++] = b;
     }
     if (!climbing) break;
-    klanes::ProjectionCriteria(ws.isa, probes, ws.probeRows.data(), span, N, M,
+    klanes::ProjectionCriteria(isa, probes, ws.probeRows.data(), span, N, M,
                                ws.probeRows.data() + count, dn, ws.probeValues.data());
     for (int t = 0; t < probes; ++t) ws.climbs[ws.probeOf[t]].Probed(ws.probeValues[t]);
   }

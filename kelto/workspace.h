@@ -38,7 +38,7 @@ struct Workspace {
   std::vector<float> winsorisedNarrow;  // the same in floats, for large windows
 
   // Regression: the columns of a level's windows widened (rows of
-  // columnsRow doubles: the M4 channels, then the lanes' regressors where
+  // columnsRow doubles: the Mp channels, then the lanes' regressors where
   // they are gathered), raw and divided by n: columns columnsFrom ..
   // columnsNext-1 in room for columnsCap, for M channels and windows of
   // columnsN; every four lanes' window columns and the channel of their
@@ -50,15 +50,16 @@ struct Workspace {
   std::vector<int> groupLane;
 
   // Regression. The Gram matrix of one window's winsorised channels (M x
-  // M4); every lane's normal equations (m x m, inverted in place) and
+  // Mp); every lane's normal equations (m x m, inverted in place) and
   // right-hand side (m).
   std::vector<float> gram, normalG, normalB;
   std::vector<float*> normalPtr;
   // Per lane (m x ld): the coefficients E and the sign gradient SG, as stored
-  // and widened; the probes' coefficients (2 sets); the criterion at E and at
-  // the probes; the gradient kernel's sums; the fitted values (n x ld).
+  // and widened; the probes' points and coefficients (2 sets); the criterion
+  // at E and at the probes; the gradient kernel's sums; the fitted values
+  // (n x ld).
   std::vector<float> coef, slope;
-  std::vector<double> coefWide, slopeWide, probeCoef, critAtCoef, slopeSums;
+  std::vector<double> coefWide, slopeWide, probeCoef, probePoints, critAtCoef, slopeSums;
   std::vector<float> probeCrit, fitted;
   // One channel's response and fitted values for its score.
   std::vector<float> scoreResponse, scoreFitted;

@@ -177,7 +177,7 @@ void MATRINVBatch(int count, int N, float* const* AINV, MatInvWork& work) {
   int* const iperm = work.iperm.data();
   unsigned char* const going = work.going.data();
 #if defined(WA_AVX2_KERNELS)
-  if (work.isa == Isa::kAvx2 && N >= kMinOrder4 && N <= inv4::kMaxOrder4) {
+  if (HasAvx2(work.isa) && N >= kMinOrder4 && N <= inv4::kMaxOrder4) {
     InvertPadded4(count, N, AINV, work, iperm, going);
     return;
   }

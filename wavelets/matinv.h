@@ -23,8 +23,8 @@ namespace wv {
 struct MatInvWork {
   std::vector<int> iperm;
   std::vector<unsigned char> going;
-  std::vector<float> padded;  // kAvx2: the matrices with columns of a multiple of 4 rows
-  Isa isa = BestIsa();        // kAvx2: the column operations four rows at a time
+  std::vector<float> padded;  // with AVX2: the matrices with columns of a multiple of 4 rows
+  Isa isa = BestIsa();        // with AVX2: the column operations four rows at a time
 };
 
 // MATRINV without allocations: the inversion runs in AINV itself, with the

@@ -28,7 +28,7 @@ namespace wv {
 // caller from call to call, so that a run of calls allocates nothing.
 struct RsvdWork {
   // Step 1 four matrices at a time, and the rotations of U four rows at a
-  // time, in AVX registers with kAvx2; both ways give the same bits.
+  // time, in AVX registers where the processor has AVX2; both ways give the same bits.
   Isa isa = BestIsa();
   std::vector<float> colnrm, rownrm, offdiag;
   std::vector<double> sums;

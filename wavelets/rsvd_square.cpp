@@ -31,7 +31,7 @@ void Bidiagonalise(const Square* p, const int* live, int count, Isa isa, float* 
   int done = 0;
   while (count - done >= 2) {
 #if defined(WA_AVX2_KERNELS)
-    const int width = isa == Isa::kAvx2 && count - done >= 3 ? 4 : 2;
+    const int width = HasAvx2(isa) && count - done >= 3 ? 4 : 2;
 #else
     (void)isa;
     const int width = 2;
@@ -75,7 +75,7 @@ void RotateSortAndBackTransform(const Square* p, const int* live, int count, Isa
   }
   const long ld = p[live[0]].u.ld;
 #if defined(WA_AVX2_KERNELS)
-  if (isa == Isa::kAvx2 && n >= 4) {
+  if (HasAvx2(isa) && n >= 4) {
     lanes4::ApplyRotations(n, count, u, ld, r, steps);
   } else {
     lanes2::ApplyRotations(n, count, u, ld, r, steps);

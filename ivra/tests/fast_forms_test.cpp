@@ -181,7 +181,7 @@ TEST(FastForms, SecondMomentsOverSlidingAndJumpingWindows) {
     ivra::MomentWork work;
     work.isa = isa;
     work.productBytes = bound;
-    SCOPED_TRACE(std::string(isa == wv::Isa::kAvx2 ? "AVX2" : "baseline") + ", bound " + std::to_string(bound));
+    SCOPED_TRACE(std::string(wv::HasAvx2(isa) ? "AVX2" : "baseline") + ", bound " + std::to_string(bound));
     for (int n : {1, 2, 3, 6, 7, 12}) {
       Matrix x = Series(n, 300, 7, gen);
       const Matrix y = Series(n, 300, 0, gen);
@@ -261,7 +261,7 @@ TEST(FastForms, PassesOverWholeLevelsMatchPlainForm) {
           if (w.WinEnd >= levRealEnd) break;
         }
       }
-      const std::string where = std::string(isa == wv::Isa::kAvx2 ? "AVX2" : "baseline") + ", trial " +
+      const std::string where = std::string(wv::HasAvx2(isa) ? "AVX2" : "baseline") + ", trial " +
                                 std::to_string(trial) + ", N " + std::to_string(n);
       EXPECT_TRUE(SameBits(varGot, varWant, "CanVar, " + where));
       EXPECT_TRUE(SameBits(aggGot, aggWant, "AggCoef, " + where));

@@ -30,11 +30,14 @@ using support::Bits;
 
 std::vector<wv::Isa> Isas() {
   std::vector<wv::Isa> isas = {wv::Isa::kBaseline};
-  if (wv::BestIsa() == wv::Isa::kAvx2) isas.push_back(wv::Isa::kAvx2);
+  if (wv::HasAvx2(wv::BestIsa())) isas.push_back(wv::Isa::kAvx2);
+  if (wv::BestIsa() == wv::Isa::kAvx512) isas.push_back(wv::Isa::kAvx512);
   return isas;
 }
 
-const char* Name(wv::Isa isa) { return isa == wv::Isa::kAvx2 ? "avx2" : "baseline"; }
+const char* Name(wv::Isa isa) {
+  return isa == wv::Isa::kAvx512 ? "avx512" : isa == wv::Isa::kAvx2 ? "avx2" : "baseline";
+}
 
 enum class Kind { Normal, Outliers, HeavyTails, ExactRelation, ZeroChannel, Constant, Ties,
                   NonFinite, Count };
@@ -184,13 +187,16 @@ TEST(FastVsPlain, RegressionOnRandomWindows) {
 // Many series: normal equations of order 12 to 25, inverted four rows at a
 // time where the processor has AVX2, their pivots differing from lane to
 // lane; windows shorter than the number of regressors leave them singular.
+// Windows up to 40 positions have their regressors gathered, the longer ones
+// (every third round) choose them as they go.
 TEST(FastVsPlain, RegressionOfManySeries) {
   std::mt19937 gen(4096);
   std::vector<rb::Workspace> works(Isas().size());
   for (std::size_t w = 0; w < works.size(); ++w) works[w].isa = Isas()[w];
   for (int round = 0; round < 20; ++round) {
     for (int kind = 0; kind < int(Kind::Count); ++kind) {
-      ExpectSameRegression(RandomCase(gen, Kind(kind), 13, 26, 40), works);
+      ExpectSameRegression(RandomCase(gen, Kind(kind), 13, 26, round % 3 == 2 ? 160 : 40),
+                           works);
       if (testing::Test::HasFatalFailure()) return;
     }
   }
@@ -272,11 +278,14 @@ TEST(FastVsPlain, WinsorisationOfAllChannelsAtOnce) {
   std::mt19937 gen(31);
   for (int round = 0; round < 150; ++round) {
     const Case c = RandomCase(gen, Kind(round % int(Kind::Count)));
-    const int ld = (c.M + 3) / 4 * 4;
-    std::vector<float> lanes(std::size_t(c.n) * ld, 0.0f);
-    for (int k = 0; k < c.n; ++k)
-      for (int i = 0; i < c.M; ++i) lanes[k * ld + i] = c.x[std::size_t(c.J - 1 + k) * c.M + i];
     for (wv::Isa isa : Isas()) {
+      // The lanes the program gives these channels (kAvx512 for 5 or more).
+      if (rb::klanes::KernelIsa(isa, c.M, c.n) != isa) continue;
+      const int ld = rb::klanes::PaddedChannels(isa, c.M);
+      std::vector<float> lanes(std::size_t(c.n) * ld, 0.0f);
+      for (int k = 0; k < c.n; ++k)
+        for (int i = 0; i < c.M; ++i)
+          lanes[k * ld + i] = c.x[std::size_t(c.J - 1 + k) * c.M + i];
       std::vector<float> narrow = lanes;
       std::vector<double> wide(lanes.begin(), lanes.end());
       rb::klanes::Vinzor(isa, narrow.data(), ld, c.n, double(c.n));

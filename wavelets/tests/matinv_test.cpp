@@ -191,7 +191,7 @@ using support::SameBits;
 // where the processor has them.
 std::vector<wv::Isa> Isas() {
   std::vector<wv::Isa> isas;
-  if (wv::BestIsa() == wv::Isa::kAvx2) isas.push_back(wv::Isa::kAvx2);
+  if (wv::HasAvx2(wv::BestIsa())) isas.push_back(wv::Isa::kAvx2);
   isas.push_back(wv::Isa::kBaseline);
   return isas;
 }

@@ -156,7 +156,7 @@ TEST(RsvdSquare, BatchesMatchRsvdBitForBit) {
     const int ucount = parts == wv::SvdParts::kFirstColumnOfU ? n : n * n;
     for (int c = 0; c < count; ++c) {
       SCOPED_TRACE("trial " + std::to_string(trial) + ", problem " + std::to_string(c) +
-                   (work.isa == wv::Isa::kAvx2 ? ", AVX2" : ""));
+                   (wv::HasAvx2(work.isa) ? ", AVX2" : ""));
       EXPECT_TRUE(SameBits(s[c].data(), want[c].s.data(), n, "S"));
       EXPECT_TRUE(SameBits(u[c].data(), want[c].u.data(), ucount, "U"));
     }
