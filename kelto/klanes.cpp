@@ -43,14 +43,12 @@ KLANES_DECLARE(avx512)
 
 namespace klanes {
 
-#if defined(WA_AVX2_KERNELS) && defined(WA_AVX512_KERNELS)
+// (The build defines WA_AVX512_KERNELS only together with WA_AVX2_KERNELS.)
+#if defined(WA_AVX512_KERNELS)
 #define KLANES_CALL(fn, ...)                                                   \
   (isa == Isa::kAvx512 ? avx512::fn(__VA_ARGS__)                               \
    : isa == Isa::kAvx2 ? avx2::fn(__VA_ARGS__)                                 \
                        : sse2::fn(__VA_ARGS__))
-#elif defined(WA_AVX2_KERNELS)
-#define KLANES_CALL(fn, ...) \
-  (wv::HasAvx2(isa) ? avx2::fn(__VA_ARGS__) : sse2::fn(__VA_ARGS__))
 #else
 #define KLANES_CALL(fn, ...) ((void)isa, sse2::fn(__VA_ARGS__))
 #endif

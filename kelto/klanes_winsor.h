@@ -85,47 +85,41 @@ void WinsoriseLanes(T* w, int ld, int n, double dn) {
 void Vinzor(double* w, int ld, int n, double dn) { WinsoriseLanes(w, ld, n, dn); }
 void Vinzor(float* w, int ld, int n, double dn) { WinsoriseLanes(w, ld, n, dn); }
 
-// G[a*lanes + c] for a < M, c < lanes: single-precision running sums over
-// the n rows of w[k*ld + a] * w[k*ld + c], every term added to the stored
-// float.
-template <class T>
-void Gram(const T* w, int ld, int n, int M, int lanes, float* G) {
+// acc[a*lanes + c] for a < M, c < lanes: the sums over the n rows of
+// w[k*ld + a] * w[k*ld + c], from 0, every term added to the stored sum: a
+// single-precision running sum where A is float, in double where it is double.
+template <class A, class T>
+void SumProducts(const T* w, int ld, int n, int M, int lanes, A* acc) {
   const int groups = lanes / W;
-  for (int a = 0; a < M; ++a)
-    for (int c = 0; c < lanes; ++c) G[a * lanes + c] = 0.0f;
+  for (int q = 0; q < M * lanes; ++q) acc[q] = A(0);
   for (int k = 0; k < n; ++k) {
     const T* wk = w + k * ld;
     for (int a = 0; a < M; ++a) {
       const V wa = Splat(double(wk[a]));
       for (int g = 0; g < groups; ++g) {
-        float* q = G + a * lanes + W * g;
-        StoreF(q, LoadF(q) + wa * LoadT(wk + W * g));
+        A* q = acc + a * lanes + W * g;
+        StoreT(q, LoadT(q) + wa * LoadT(wk + W * g));
       }
     }
   }
 }
 
-// S[a*lanes + c] = (sum over the n rows of w[k*ld + a] * w[k*ld + c], in
-// double from 0) / dn, rounded to float; acc holds M*lanes doubles of work.
+// G: the single-precision sums.
+template <class T>
+void Gram(const T* w, int ld, int n, int M, int lanes, float* G) {
+  SumProducts(w, ld, n, M, lanes, G);
+}
+
+// S[a*lanes + c] = (the sum in double) / dn, rounded to float; acc holds
+// M*lanes doubles of work.
 template <class T>
 void Moments(const T* w, int ld, int n, int M, int lanes, double dn, double* acc, float* S) {
+  SumProducts(w, ld, n, M, lanes, acc);
   const int groups = lanes / W;
-  for (int q = 0; q < M * lanes; ++q) acc[q] = 0.0;
-  for (int k = 0; k < n; ++k) {
-    const T* wk = w + k * ld;
-    for (int a = 0; a < M; ++a) {
-      const V wa = Splat(double(wk[a]));
-      for (int g = 0; g < groups; ++g) {
-        double* q = acc + a * lanes + W * g;
-        Store(q, Load(q) + wa * LoadT(wk + W * g));
-      }
-    }
-  }
   for (int a = 0; a < M; ++a)
     for (int g = 0; g < groups; ++g)
       StoreF(S + a * lanes + W * g, Load(acc + a * lanes + W * g) / Splat(dn));
 }
-
 
 void GramFloat(const double* w, int ld, int n, int M, int lanes, float* G) {
   Gram(w, ld, n, M, lanes, G);
